@@ -1,0 +1,56 @@
+# Shared helpers of the build.
+
+# quarro_area(NAME <target> DIRS <dirs>... [DEPS <targets>...])
+# A library made of every .cpp file in <dirs> (recursively). Files named *_beast.cpp hold Boost.Beast
+# code: they compile with -g1 in the beast job pool so that the build stays within memory.
+function(quarro_area)
+  cmake_parse_arguments(A "" "NAME" "DIRS;DEPS" ${ARGN})
+  set(srcs)
+  foreach(d ${A_DIRS})
+    file(GLOB_RECURSE found CONFIGURE_DEPENDS "${d}/*.cpp")
+    list(APPEND srcs ${found})
+  endforeach()
+  if(srcs)
+    add_library(${A_NAME} STATIC ${srcs})
+    target_include_directories(${A_NAME} PUBLIC ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tools/solve/src)
+    target_link_libraries(${A_NAME} PUBLIC ${A_DEPS})
+    quarro_mark_beast_sources(${srcs})
+  else()
+    add_library(${A_NAME} INTERFACE)
+    target_include_directories(${A_NAME} INTERFACE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tools/solve/src)
+    target_link_libraries(${A_NAME} INTERFACE ${A_DEPS})
+  endif()
+endfunction()
+
+function(quarro_mark_beast_sources)
+  foreach(f ${ARGN})
+    if(f MATCHES "_beast\\.cpp$")
+      set_source_files_properties(${f} PROPERTIES COMPILE_OPTIONS "-g1" JOB_POOL_COMPILE beast_pool)
+    endif()
+  endforeach()
+endfunction()
+
+# quarro_add_gtest(<name> SOURCES <files>... LIBS <targets>... [LABELS <labels>...])
+# One GoogleTest binary, each test registered with CTest.
+include(GoogleTest OPTIONAL)
+function(quarro_add_gtest name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  quarro_mark_beast_sources(${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest_main GTest::gmock Threads::Threads)
+  target_compile_definitions(${name} PRIVATE QUARRO_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+                                             QUARRO_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  if(NOT T_LABELS)
+    set(T_LABELS unit)
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 DISCOVERY_MODE PRE_TEST
+                       PROPERTIES LABELS "${T_LABELS}" TIMEOUT 600)
+endfunction()
+
+# quarro_add_fuzz(<name> SOURCES <files>... LIBS <targets>...)
+function(quarro_add_fuzz name)
+  cmake_parse_arguments(F "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${F_SOURCES})
+  target_link_libraries(${name} PRIVATE ${F_LIBS})
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer,address)
+endfunction()

@@ -1,0 +1,17 @@
+#pragma once
+// Number formats on libfmt. Note: libfmt's "{:.1}" of a double is the general format; the fixed
+// notation with one decimal that the texts mean is "{:.1f}", which these helpers spell out.
+#include <fmt/format.h>
+
+#include <string>
+
+namespace quarro {
+
+inline std::string fixed1(double v) { return fmt::format("{:.1f}", v); }
+inline std::string fixed2(double v) { return fmt::format("{:.2f}", v); }
+inline std::string fixed(double v, int decimals) { return fmt::format("{:.{}f}", v, decimals); }
+
+// Big blinds from chips at the practice table (big blind 20), rounded to 0.1 for display.
+inline std::string bb_text(double chips) { return fixed1(chips / 20.0); }
+
+}  // namespace quarro

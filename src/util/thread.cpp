@@ -1,0 +1,51 @@
+#include "util/thread.hpp"
+
+#include <pthread.h>
+
+#include <cstdio>
+#include <exception>
+#include <system_error>
+#include <thread>
+
+namespace quarro {
+
+std::string thread_name_for(std::string_view name) {
+  constexpr std::size_t kMax = 15;
+  if (name.size() <= kMax) return std::string(name);
+  std::size_t cut = kMax;
+  // Step back over continuation bytes so a character is never split.
+  while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+  return std::string(name.substr(0, cut));
+}
+
+bool spawn_named(std::string_view name, std::function<void()> job,
+                 std::function<void(const std::string&)> on_error) {
+  std::string thread_name = thread_name_for(name);
+  try {
+    std::thread t([thread_name, job = std::move(job), on_error = std::move(on_error)]() mutable {
+      pthread_setname_np(pthread_self(), thread_name.c_str());
+      std::string failure;
+      try {
+        job();
+        return;
+      } catch (const std::exception& e) {
+        failure = e.what();
+      } catch (...) {
+        failure = "未知异常";
+      }
+      if (on_error) {
+        try {
+          on_error(failure);
+        } catch (...) {
+          // The error path itself failed; there is nobody left to tell.
+        }
+      }
+    });
+    t.detach();
+    return true;
+  } catch (const std::system_error&) {
+    return false;
+  }
+}
+
+}  // namespace quarro
