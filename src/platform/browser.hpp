@@ -1,0 +1,16 @@
+#pragma once
+// Opening a web address in the user's browser.
+#include <string>
+#include <string_view>
+
+namespace quarro::platform {
+
+// Only http:// and https:// addresses (case-insensitive scheme) without spaces or control
+// characters are opened; anything else could make the opener run a local file or program.
+bool is_openable_url(std::string_view url);
+
+// Hands the address to the desktop's opener (xdg-open) as one argument. The program used can be
+// replaced with QUARRO_URL_OPENER (tests point it at a recorder). False when refused or not started.
+bool open_url(const std::string& url);
+
+}  // namespace quarro::platform
