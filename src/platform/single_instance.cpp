@@ -11,48 +11,22 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/folders.hpp"
 #include "util/thread.hpp"
 
 namespace quarro::platform {
 
-namespace {
-
-bool make_private_dir(const std::string& path) {
-  std::string partial;
-  std::size_t pos = 0;
-  while (pos <= path.size()) {
-    std::size_t next = path.find('/', pos);
-    if (next == std::string::npos) next = path.size();
-    partial = path.substr(0, next);
-    if (!partial.empty()) {
-      if (::mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) return false;
-    }
-    pos = next + 1;
-  }
-  struct stat st{};
-  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-}  // namespace
 
 std::string instance_dir() {
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
   if (runtime && runtime[0] == '/') return runtime;
-  const char* config = std::getenv("XDG_CONFIG_HOME");
-  std::string base;
-  if (config && config[0] == '/') {
-    base = config;
-  } else {
-    const char* home = std::getenv("HOME");
-    base = std::string(home && *home ? home : "/tmp") + "/.config";
-  }
-  return base + "/quarro-desktop";
+  return config_dir().string();
 }
 
 std::unique_ptr<InstanceLock> InstanceLock::acquire() {
   std::unique_ptr<InstanceLock> lock(new InstanceLock());
   std::string dir = instance_dir();
-  if (!make_private_dir(dir)) return lock;
+  if (!create_private_dirs(dir).ok()) return lock;
   std::string lock_path = dir + "/" + kSingleInstanceKey + ".lock";
   lock->socket_path_ = dir + "/" + kSingleInstanceKey + ".sock";
   int fd = ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);

@@ -11,7 +11,7 @@ namespace quarro::platform {
 inline constexpr const char* kSingleInstanceKey = "quarro-desktop-single-instance-v1";
 
 // Folder of the lock and the socket: $XDG_RUNTIME_DIR when set and absolute, else the
-// configuration folder's parent rule ($XDG_CONFIG_HOME or ~/.config, + quarro-desktop).
+// configuration folder.
 std::string instance_dir();
 
 class InstanceLock {

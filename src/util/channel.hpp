@@ -18,7 +18,16 @@ struct ChannelState {
   std::deque<T> queue;
   int senders = 0;
   bool receiver_alive = true;
-  std::function<void()> waker;  // called after each send, outside the lock
+  // The waker has its own (recursive) lock, held while it runs: once the receiver has closed, no
+  // waker runs any more, so it may safely point at things the receiver's owner is about to destroy.
+  // Recursive so that a waker may itself send or close.
+  std::recursive_mutex wake_mu;
+  std::function<void()> waker;  // called after each send and when the last sender goes
+
+  void wake() {
+    std::lock_guard lock(wake_mu);
+    if (waker) waker();
+  }
 };
 }  // namespace detail
 
@@ -42,14 +51,12 @@ class Sender {
   // False when the receiver is gone (the value is dropped).
   bool send(T value) const {
     if (!s_) return false;
-    std::function<void()> wake;
     {
       std::lock_guard lock(s_->mu);
       if (!s_->receiver_alive) return false;
       s_->queue.push_back(std::move(value));
-      wake = s_->waker;
     }
-    if (wake) wake();
+    s_->wake();
     return true;
   }
 
@@ -69,14 +76,13 @@ class Sender {
   }
   void release() {
     if (!s_) return;
-    std::function<void()> wake;
+    bool last = false;
     {
       std::lock_guard lock(s_->mu);
-      --s_->senders;
-      if (s_->senders == 0) wake = s_->waker;
+      last = --s_->senders == 0;
     }
     // A receiver waiting on its loop must learn that the channel closed.
-    if (wake) wake();
+    if (last) s_->wake();
     s_.reset();
   }
   std::shared_ptr<detail::ChannelState<T>> s_;
@@ -127,10 +133,11 @@ class Receiver {
     return s_->senders == 0 && s_->queue.empty();
   }
 
-  // Called (on the sender's thread) after every send and when the last sender goes.
+  // Called (on the sender's thread) after every send and when the last sender goes. It must be quick
+  // and must never wait for the receiver's thread (close() waits for a waker that is running).
   void set_waker(std::function<void()> wake) {
     if (!s_) return;
-    std::lock_guard lock(s_->mu);
+    std::lock_guard lock(s_->wake_mu);
     s_->waker = std::move(wake);
   }
 
@@ -140,6 +147,10 @@ class Receiver {
       std::lock_guard lock(s_->mu);
       s_->receiver_alive = false;
       s_->queue.clear();
+    }
+    {
+      // Waits for a waker that is running right now.
+      std::lock_guard lock(s_->wake_mu);
       s_->waker = nullptr;
     }
     s_.reset();

@@ -4,7 +4,6 @@
 
 #include <cstdio>
 #include <exception>
-#include <system_error>
 #include <thread>
 
 namespace quarro {
@@ -43,7 +42,8 @@ bool spawn_named(std::string_view name, std::function<void()> job,
     });
     t.detach();
     return true;
-  } catch (const std::system_error&) {
+  } catch (...) {
+    // No thread (resources exhausted, or no memory for the job's copy): the job never runs.
     return false;
   }
 }
