@@ -889,6 +889,10 @@ bool ReadContext::invalid_length(std::size_t n, std::string_view expected) {
 
 void ReadContext::at_key(std::string_view key) { reversed_path_.push_back(PathStep{std::string(key), 0, false}); }
 
+void ReadContext::at_map_key(std::string_view key) {
+  reversed_path_.push_back(PathStep{std::string(key), 0, false, true});
+}
+
 void ReadContext::at_index(std::size_t index) { reversed_path_.push_back(PathStep{{}, index, true}); }
 
 std::vector<PathStep> ReadContext::path() const {
@@ -904,9 +908,7 @@ std::string ReadContext::text() const {
       out += fmt::format("[{}]", it->index);
     } else {
       if (!first) out += '.';
-      // Member names come from our own declarations or from map keys in the input; show a map key
-      // only in its valid UTF-8 form.
-      out += valid_utf8(it->key);
+      out += it->from_input ? std::string("*") : it->key;
     }
     first = false;
   }

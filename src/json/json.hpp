@@ -160,7 +160,10 @@ struct PathStep {
   std::string key;          // member name, when !is_index
   std::size_t index = 0;    // array position, when is_index
   bool is_index = false;
-  bool operator==(const PathStep&) const = default;
+  bool from_input = false;  // a map key: it came from the input, so texts show "*" in its place
+  bool operator==(const PathStep& o) const {
+    return is_index == o.is_index && (is_index ? index == o.index : key == o.key);
+  }
 };
 
 namespace detail {
@@ -182,12 +185,14 @@ class ReadContext {
   bool invalid_length(std::size_t n, std::string_view expected);
 
   // Called while unwinding after a failure inside a member / element.
-  void at_key(std::string_view key);
+  void at_key(std::string_view key);      // a member name of ours
+  void at_map_key(std::string_view key);  // a key taken from the input (never shown)
   void at_index(std::size_t index);
 
   const std::string& message() const { return message_; }
   std::vector<PathStep> path() const;  // outermost first
-  // "hands[2].street: message", or the message alone at the top level.
+  // "hands[2].street: message", or the message alone at the top level; map keys show as "*"
+  // ("counts.*: ..."), the line and column then tell which.
   std::string text() const;
 
   // True when `key` occurred more than once in the object `obj` of the parsed text (only known when
@@ -665,12 +670,12 @@ struct Codec<std::map<std::string, T, C, A>> {
     for (auto it = v.begin(); it != v.end(); ++it) {
       if (ctx.duplicated(v, it.key())) {
         ctx.fail("duplicate key in map");
-        ctx.at_key(it.key());
+        ctx.at_map_key(it.key());
         return false;
       }
       T elem{};
       if (!Codec<T>::read(it.value(), elem, ctx)) {
-        ctx.at_key(it.key());
+        ctx.at_map_key(it.key());
         return false;
       }
       tmp.emplace(it.key(), std::move(elem));

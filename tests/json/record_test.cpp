@@ -165,8 +165,8 @@ TEST(RecordRead, ObjectAndPositionalFormsGiveTheSameRecord) {
   const char* forms[] = {
       R"({"hand_no":7,"street":"turn","act_text":"跟注 40","verdict":"y","ev":-1.5,"confidence":0.85})",
       R"({"confidence":0.85,"ev":-1.5,"verdict":"y","act_text":"跟注 40","street":"turn","hand_no":7})",
-      R"({"hand_no":7,"unknown":{"deep":[1,2,{"x":null}]},"street":"turn","act_text":"跟注 40",)"
-      R"("verdict":"y","ev":-1.5,"confidence":0.85,"zzz":"skipped"})",
+      (R"({"hand_no":7,"unknown":{"deep":[1,2,{"x":null}]},"street":"turn","act_text":"跟注 40",)"
+       R"("verdict":"y","ev":-1.5,"confidence":0.85,"zzz":"skipped"})"),
       R"([7,"turn","跟注 40","y",-1.5,0.85])",
   };
   for (const char* text : forms) {
@@ -306,6 +306,13 @@ TEST(RecordRead, ErrorTextNeverQuotesTheInput) {
     ASSERT_FALSE(r.ok()) << text;
     EXPECT_THAT(r.error(), Not(HasSubstr("SECRET"))) << text;
   }
+  // A map key from the input is not shown in the path either.
+  auto map_key = json::read<WithCards>(std::string(R"({"counts":{")") + secret + R"(":"1"}})");
+  ASSERT_FALSE(map_key.ok());
+  EXPECT_THAT(map_key.error(), Not(HasSubstr("SECRET")));
+  auto map_dup = json::read<WithCards>(std::string(R"({"counts":{")") + secret + R"(":1,")" + secret + R"(":1}})");
+  ASSERT_FALSE(map_dup.ok());
+  EXPECT_THAT(map_dup.error(), Not(HasSubstr("SECRET")));
 }
 
 TEST(RecordRead, RepeatedMemberKeyFailsButRepeatedUnknownKeyIsSkipped) {
@@ -471,7 +478,7 @@ TEST(ContainerRead, FixedLengthsAndMaps) {
       {R"({"triple":["t",1.5]})", "triple: invalid length 2, expected a tuple of 3 elements"},
       {R"({"triple":["t",1.5,1]})", "triple[2]: invalid type: integer, expected a boolean"},
       {R"({"street_ev":["flop"]})", "street_ev: invalid length 1, expected a tuple of 2 elements"},
-      {R"({"counts":{"a":"1"}})", "counts.a: invalid type: string"},
+      {R"({"counts":{"a":1,"key":"1"}})", "counts.*: invalid type: string, expected a signed 32-bit integer at line 1 column 24"},
       {R"({"counts":[]})", "counts: invalid type: array, expected a map"},
       {R"({"cards":["0a","zzz"]})", "cards[1]: invalid value: not a card"},
       {R"({"cards":null})", "cards: invalid type: null, expected a list"},
