@@ -1,62 +1,50 @@
-// Process start. The application shell replaces this bare window piece by piece.
-#include <GLFW/glfw3.h>
-#include <imgui.h>
-#include <imgui_impl_glfw.h>
-#include <imgui_impl_opengl3.h>
-
+// Process start: one copy per user, the window, the application object.
+#include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+
+#include "platform/message_box.hpp"
+#include "platform/single_instance.hpp"
+#include "ui/app.hpp"
+#include "ui/gui.hpp"
+#include "ui/theme.hpp"
+
+namespace {
+
+void on_terminate_signal(int) { quarro::ui::request_close_from_signal(); }
+
+}  // namespace
 
 int main(int argc, char** argv) {
+  using namespace quarro;
+  // 1. Single instance: a second copy raises the first one's window and leaves.
+  auto lock = platform::InstanceLock::acquire();
+  if (lock->state() == platform::InstanceLock::State::AlreadyRunning) {
+    lock->ask_running_to_raise();
+    platform::show_info_message("柘岚德扑AI",
+                                "柘岚德扑AI 已在运行。\n\n已为你切回已打开的窗口;如确实要重开,请先退出旧窗口。");
+    return 0;
+  }
+
+  // Later copies may ask us to come to the front from now on, even before the window exists.
+  lock->listen_for_raise(&ui::request_raise_from_any_thread);
+
+  // 3. The one flag: exactly "--smoke", anywhere on the command line.
   bool smoke = false;
-  for (int i = 1; i < argc; ++i) {
+  for (int i = 0; i < argc; ++i) {
     if (std::strcmp(argv[i], "--smoke") == 0) smoke = true;
   }
-  if (!glfwInit()) {
-    std::fprintf(stderr, "[window] GLFW 初始化失败\n");
-    return 1;
-  }
-  glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
-  glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 3);
-  glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
-  GLFWwindow* window = glfwCreateWindow(1240, 680, "柘岚德扑AI", nullptr, nullptr);
-  if (!window) {
-    std::fprintf(stderr, "[window] 无法创建窗口\n");
-    glfwTerminate();
-    return 1;
-  }
-  glfwSetWindowSizeLimits(window, 980, 600, GLFW_DONT_CARE, GLFW_DONT_CARE);
-  glfwMakeContextCurrent(window);
-  glfwSwapInterval(1);
 
-  IMGUI_CHECKVERSION();
-  ImGui::CreateContext();
-  ImGui::GetIO().IniFilename = nullptr;
-  ImGui::StyleColorsDark();
-  ImGui_ImplGlfw_InitForOpenGL(window, true);
-  ImGui_ImplOpenGL3_Init("#version 330");
+  // A terminal's Ctrl+C or a TERM closes the window the normal way, so config.json is still saved.
+  std::signal(SIGINT, on_terminate_signal);
+  std::signal(SIGTERM, on_terminate_signal);
 
-  int frames = 0;
-  while (!glfwWindowShouldClose(window)) {
-    glfwWaitEventsTimeout(0.2);
-    ImGui_ImplOpenGL3_NewFrame();
-    ImGui_ImplGlfw_NewFrame();
-    ImGui::NewFrame();
-    ImGui::Render();
-    int w = 0, h = 0;
-    glfwGetFramebufferSize(window, &w, &h);
-    glViewport(0, 0, w, h);
-    glClearColor(0.05f, 0.07f, 0.1f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT);
-    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
-    glfwSwapBuffers(window);
-    if (smoke && ++frames > 10) glfwSetWindowShouldClose(window, 1);
-  }
-
-  ImGui_ImplOpenGL3_Shutdown();
-  ImGui_ImplGlfw_Shutdown();
-  ImGui::DestroyContext();
-  glfwDestroyWindow(window);
-  glfwTerminate();
-  return 0;
+  ui::WindowOptions options = ui::main_window_options();
+  return ui::run_gui(options, [&](ui::Gui&) {
+    ui::load_fonts();
+    ui::apply_theme();
+    auto app = std::make_unique<ui::DesktopApp>(smoke);
+    return app;
+  });
 }

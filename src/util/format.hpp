@@ -15,3 +15,11 @@ inline std::string fixed(double v, int decimals) { return fmt::format("{:.{}f}",
 inline std::string bb_text(double chips) { return fixed1(chips / 20.0); }
 
 }  // namespace quarro
+
+namespace quarro {
+
+// The shortest decimal text that reads back as the same number, never with an exponent and
+// without a fraction for whole numbers: 20 -> "20", 1.2 -> "1.2", -0.5 -> "-0.5". Not finite: "0".
+std::string shortest_decimal(double value);
+
+}  // namespace quarro

@@ -1,0 +1,93 @@
+// Speed of the hand evaluator and of the loops built on it.
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <vector>
+
+#include "equity.hpp"
+#include "eval.hpp"
+#include "flop_turn_river.hpp"
+#include "range.hpp"
+#include "rng.hpp"
+
+namespace {
+
+using namespace quarro::solve;
+
+std::vector<std::array<Card, 7>> random_hands(std::size_t count) {
+  std::vector<std::array<Card, 7>> hands(count);
+  std::uint64_t state = 12345;
+  for (auto& h : hands) {
+    CardMask taken = 0;
+    for (std::size_t i = 0; i < 7;) {
+      const Card c = static_cast<Card>(splitmix64_next(state) % 52);
+      if (taken & card_bit(c)) continue;
+      taken |= card_bit(c);
+      h[i++] = c;
+    }
+  }
+  return hands;
+}
+
+void BM_Evaluate7Random(benchmark::State& state) {
+  const auto hands = random_hands(std::size_t{1} << 16);
+  std::size_t i = 0;
+  HandValue acc = 0;
+  for (auto _ : state) {
+    for (std::size_t k = 0; k < 1024; ++k) acc += evaluate7(hands[(i + k) & 0xFFFF]);
+    i += 1024;
+  }
+  benchmark::DoNotOptimize(acc);
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * 1024);
+}
+BENCHMARK(BM_Evaluate7Random);
+
+void BM_TurnHandStrength(benchmark::State& state) {
+  const std::array<Card, 4> board{make_card(12, 0), make_card(7, 1), make_card(3, 2), make_card(9, 0)};
+  const std::array<Card, 2> hole{make_card(11, 0), make_card(11, 3)};
+  for (auto _ : state) benchmark::DoNotOptimize(turn_hand_strength(board, hole));
+}
+BENCHMARK(BM_TurnHandStrength)->Unit(benchmark::kMicrosecond);
+
+void BM_FlopHandStrength24(benchmark::State& state) {
+  const std::array<Card, 3> board{make_card(12, 0), make_card(7, 1), make_card(3, 2)};
+  const std::array<Card, 2> hole{make_card(11, 0), make_card(11, 3)};
+  std::uint64_t rng = 42;
+  for (auto _ : state) benchmark::DoNotOptimize(flop_hand_strength(board, hole, 24, rng));
+}
+BENCHMARK(BM_FlopHandStrength24)->Unit(benchmark::kMicrosecond);
+
+void BM_EquityFlopExactAnyTwo(benchmark::State& state) {
+  const RangeWeights range = *range_preset("any-two");
+  const std::array<Card, 3> board{make_card(11, 1), make_card(5, 2), make_card(0, 3)};
+  for (auto _ : state)
+    benchmark::DoNotOptimize(equity_vs_range(make_card(12, 0), make_card(12, 1), board, range));
+}
+BENCHMARK(BM_EquityFlopExactAnyTwo)->Unit(benchmark::kMillisecond);
+
+void BM_EquityPreflopSampledAnyTwo(benchmark::State& state) {
+  const RangeWeights range = *range_preset("any-two");
+  for (auto _ : state)
+    benchmark::DoNotOptimize(equity_vs_range(make_card(12, 0), make_card(11, 0), {}, range));
+}
+BENCHMARK(BM_EquityPreflopSampledAnyTwo)->Unit(benchmark::kMillisecond);
+
+// A range with weights that do not add up exactly takes the plain front-to-back draw.
+void BM_EquityPreflopSampledUnevenWeights(benchmark::State& state) {
+  RangeWeights range = *range_preset("any-two");
+  for (std::size_t i = 0; i < range.size(); ++i) range[i] = 0.3 + 0.004 * static_cast<double>(i);
+  for (auto _ : state)
+    benchmark::DoNotOptimize(equity_vs_range(make_card(12, 0), make_card(11, 0), {}, range));
+}
+BENCHMARK(BM_EquityPreflopSampledUnevenWeights)->Unit(benchmark::kMillisecond);
+
+void BM_EquityRiverPremium(benchmark::State& state) {
+  const RangeWeights range = *range_preset("premium");
+  const std::array<Card, 5> board{make_card(11, 1), make_card(5, 2), make_card(0, 3), make_card(8, 0),
+                                  make_card(2, 1)};
+  for (auto _ : state)
+    benchmark::DoNotOptimize(equity_vs_range(make_card(12, 0), make_card(12, 1), board, range));
+}
+BENCHMARK(BM_EquityRiverPremium)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -1,0 +1,242 @@
+#include "ui/app.hpp"
+
+#include <GLFW/glfw3.h>
+#include <imgui.h>
+
+#include <cstdio>
+
+#include "game/decisions.hpp"
+#include "platform/browser.hpp"
+#include "platform/installer.hpp"
+#include "ui/compliance.hpp"
+#include "ui/game_actions.hpp"
+#include "ui/icon_png.inc"
+#include "ui/session_events.hpp"
+#include "ui/sidebar.hpp"
+#include "ui/theme.hpp"
+#include "ui/update_banner.hpp"
+#include "ui/widgets.hpp"
+
+namespace quarro::ui {
+
+namespace {
+
+constexpr ImGuiWindowFlags kPanelFlags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
+                                         ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBringToFrontOnFocus;
+
+// A fixed panel of the window (side, top or central), filled with one colour.
+bool begin_panel(const char* id, ImVec2 pos, ImVec2 size, std::uint32_t fill, ImVec2 padding = ImVec2(0, 0)) {
+  ImGui::SetNextWindowPos(pos);
+  ImGui::SetNextWindowSize(size);
+  ImGui::PushStyleColor(ImGuiCol_WindowBg, rgb(fill));
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, padding);
+  bool open = ImGui::Begin(id, nullptr, kPanelFlags);
+  ImGui::PopStyleVar(2);
+  ImGui::PopStyleColor();
+  return open;
+}
+
+void page_placeholder(DesktopApp& app) {
+  std::string title = route_title(app.route);
+  if (title.empty()) title = app.route == Route::Table ? "牌桌" : "手牌复盘";
+  if (page_header(static_cast<int>(app.route), title, "", std::nullopt)) app.dialog = static_cast<int>(app.route);
+  page_scaffold([&] {
+    card_frame([&] { wrapped_text_at(14.0f, rgb(colour::secondary_text), "此页面正在建设中。"); });
+  });
+}
+
+// The table hotkeys of this frame: fold, check or call, raise.
+struct Hotkeys {
+  bool fold = false, call = false, raise = false;
+};
+Hotkeys poll_table_hotkeys(const Gui& gui) {
+  return {gui.key_pressed(GLFW_KEY_F), gui.key_pressed(GLFW_KEY_C), gui.key_pressed(GLFW_KEY_R)};
+}
+
+void table_hotkeys(DesktopApp& app, const Gui& gui) {
+  if (app.route != Route::Table || app.dialog || app.table.hand_result || !app.table.legal) return;
+  Hotkeys keys = poll_table_hotkeys(gui);
+  LegalSet legal = *app.table.legal;
+  std::optional<Action> action;
+  if (keys.fold) {
+    record_hero_action(app.table, legal, HeroMove::Fold, 0);
+    action = Action{ActionKind::Fold, 0};
+  } else if (keys.call) {
+    bool call = legal.call_amt && *legal.call_amt != 0;
+    record_hero_action(app.table, legal, call ? HeroMove::Call : HeroMove::Check, 0);
+    action = Action{call ? ActionKind::Call : ActionKind::Check, 0};
+  } else if (keys.raise) {
+    record_hero_action(app.table, legal, HeroMove::BetOrRaise, app.raise_to);
+    bool facing = legal.facing && *legal.facing != 0;
+    action = Action{facing ? ActionKind::RaiseTo : ActionKind::BetTo, app.raise_to};
+  }
+  if (!action) return;
+  app.turn_started_at.reset();
+  if (app.session) app.session->commands.send(SessionCommand{SessionCommand::Act{*action}});
+}
+
+// The update banner's panel; returns its height (0 when not shown).
+float draw_update_panel(DesktopApp& app, Gui& gui, ImVec2 origin, float width, double gui_time) {
+  if (!app.client_meta || !version_newer(app.client_meta->latest, kClientVersion)) return 0.0f;
+  const ClientMeta meta = *app.client_meta;
+  bool required = meta.min && version_newer(*meta.min, kClientVersion);
+  UpdateState state = app.update_state->get();
+  BannerText text = update_banner_text(meta, state, required);
+  ImU32 ink = required ? IM_COL32_WHITE : rgb(colour::text_on_green);
+  float height = 20.0f + 14.0f;
+  if (begin_panel("##update-banner", origin, ImVec2(width, height), required ? colour::red : colour::green,
+                  ImVec2(14, 7))) {
+    BannerClick click = draw_update_banner(text, ink, state, gui_time);
+    if (click == BannerClick::BrowserLink) {
+      platform::open_url(meta.url);
+    } else if (click == BannerClick::Banner) {
+      bool busy = app.session.has_value() || app.route == Route::Table || app.drill.has_value();
+      if (busy) {
+        push_toast(app, "先结束当前对局/练习,再一键更新", colour::amber);
+      } else if (const auto* ready = std::get_if<UpdateReady>(&state)) {
+        if (platform::launch_installer(ready->path, platform::publisher_public_key())) {
+          gui.close();  // the normal close path saves config.json
+        } else {
+          app.update_state->set(UpdateFailed{kSignatureFailedText});
+        }
+      } else if (!std::holds_alternative<UpdateDownloading>(state)) {
+        spawn_update_download(meta, app.update_state, [] { glfwPostEmptyEvent(); });
+      }
+    }
+  }
+  ImGui::End();
+  return height;
+}
+
+float draw_announcement_panel(DesktopApp& app, ImVec2 origin, float width) {
+  if (!app.notice_banner) return 0.0f;
+  float height = ImGui::GetTextLineHeight() + 14.0f;
+  if (begin_panel("##announcement", origin, ImVec2(width, height), colour::amber, ImVec2(14, 7))) {
+    if (draw_announcement(*app.notice_banner, app.notice_link.has_value())) platform::open_url(*app.notice_link);
+  }
+  ImGui::End();
+  return height;
+}
+
+}  // namespace
+
+DesktopApp::DesktopApp(bool smoke_flag, NowFn now_fn) : now_(std::move(now_fn)) {
+  if (!now_) now_ = [] { return Clock::now(); };
+  config = api::load_config();
+  started_at = now_();
+  smoke = smoke_flag;
+}
+
+void push_toast(DesktopApp& app, std::string text, std::uint32_t colour) {
+  push_toast(app.toasts, std::move(text), colour, app.now());
+}
+
+void accept_compliance(DesktopApp& app) {
+  app.config.law_confirmed = true;
+  api::save_config(app.config);
+  std::string name = app.config.nickname && !app.config.nickname->empty() ? *app.config.nickname : "游客";
+  push_toast(app, "欢迎," + name, colour::green);
+}
+
+bool wants_fast_repaint(const DesktopApp& app) {
+  if (!app.delayed_events.empty() || app.session || !app.toasts.empty() || app.dialog || app.notice) return true;
+  return std::holds_alternative<UpdateDownloading>(app.update_state->get());
+}
+
+void DesktopApp::update(Gui& gui) {
+  // 1. Full screen.
+  if (gui.key_pressed(GLFW_KEY_F11)) gui.set_fullscreen(!gui.is_fullscreen());
+
+  // 3. Session events: status and grades at once, game events into the paced queue.
+  if (drain_session_events(*this)) gui.request_repaint();
+
+  // 5. Paced game events whose time has come.
+  apply_delayed_events(*this);
+
+  // 8. The automatic continue runs only while a finished hand waits on the table page.
+  if (!(route == Route::Table && table.hand_result)) auto_next_since.reset();
+
+  // 9. Table hotkeys.
+  table_hotkeys(*this, gui);
+
+  const ImGuiViewport* vp = ImGui::GetMainViewport();
+  ImVec2 origin = vp->WorkPos;
+  ImVec2 size = vp->WorkSize;
+
+  // 10. Layout: the compliance gate until the statement is accepted.
+  if (!config.law_confirmed) {
+    if (gui.key_pressed(GLFW_KEY_ENTER) || gui.key_pressed(GLFW_KEY_KP_ENTER)) {
+      if (law_box_ticked) {
+        accept_compliance(*this);
+      } else {
+        law_box_ticked = true;
+      }
+    }
+    if (!config.law_confirmed) {
+      if (begin_panel("##gate", origin, size, colour::panel)) {
+        if (compliance_gate_page(law_box_ticked)) accept_compliance(*this);
+      }
+      ImGui::End();
+      draw_toasts(toasts, now());
+      gui.request_repaint_after(std::chrono::milliseconds(200));
+      return;
+    }
+  }
+
+  // Sidebar.
+  const float side_w = 212.0f;
+  if (begin_panel("##sidebar", origin, ImVec2(side_w, size.y), colour::panel)) {
+    NavState ns;
+    ns.session_held = session.has_value();
+    ns.user_turn = table.legal.has_value();
+    ns.hand_finished = table.hand_result.has_value();
+    ns.hand_no = table.hand_no;
+    ns.route = route;
+    ns.me_subtitle = "账号 · 偏好设置";
+    auto items = build_nav_items(ns);
+    StatusLine status = connection_status(
+        session.has_value(), conn_state ? std::optional<std::uint8_t>(static_cast<std::uint8_t>(*conn_state)) : std::nullopt,
+        false);
+    auto clicked = draw_sidebar(items, route, status);
+    if (clicked && clicked->route != route) route = clicked->route;
+  }
+  ImGui::End();
+
+  // Top banners, then the central page below them.
+  double gui_time = ImGui::GetTime();
+  float top = origin.y;
+  float page_w = size.x - side_w;
+  top += draw_update_panel(*this, gui, ImVec2(origin.x + side_w, top), page_w, gui_time);
+  top += draw_announcement_panel(*this, ImVec2(origin.x + side_w, top), page_w);
+
+  if (begin_panel("##page", ImVec2(origin.x + side_w, top), ImVec2(page_w, size.y - (top - origin.y)), colour::panel)) {
+    ImGui::BeginChild("##scroll", ImVec2(0, 0), false);
+    page_placeholder(*this);
+    vgap(20);
+    ImGui::EndChild();
+  }
+  ImGui::End();
+
+  draw_toasts(toasts, now());
+  draw_notice(notice, now());
+
+  gui.request_repaint_after(std::chrono::milliseconds(wants_fast_repaint(*this) ? 50 : 200));
+}
+
+void DesktopApp::on_exit(Gui&) { api::save_config(config); }
+
+WindowOptions main_window_options() {
+  WindowOptions o;
+  o.title = "柘岚德扑AI";
+  o.width = 1240;
+  o.height = 680;
+  o.min_width = 980;
+  o.min_height = 600;
+  o.x = 40;
+  o.y = 40;
+  o.icon_png.assign(kIconPng, kIconPng + sizeof(kIconPng));
+  return o;
+}
+
+}  // namespace quarro::ui

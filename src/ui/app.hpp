@@ -1,0 +1,115 @@
+#pragma once
+// The one application object: every piece of GUI-thread state, and the per-frame update.
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "api/config.hpp"
+#include "game/records.hpp"
+#include "game/table.hpp"
+#include "proto/drill.hpp"
+#include "proto/legal.hpp"
+#include "session/session_types.hpp"
+#include "ui/client_meta.hpp"
+#include "ui/gui.hpp"
+#include "ui/routes.hpp"
+#include "ui/toasts.hpp"
+#include "ui/update.hpp"
+
+namespace quarro::ui {
+
+// The clock every timer of the application reads; tests replace it.
+using NowFn = std::function<Instant()>;
+
+// The running drill question.
+struct DrillState {
+  std::string street;
+  std::optional<std::string> scenario;
+  std::optional<std::string> label;
+  std::optional<DrillScene> scene;
+  std::optional<Instant> shown_at;
+  std::optional<LegalSet> legal;
+  std::optional<std::string> chosen;
+  std::optional<char32_t> verdict;
+  std::optional<double> ev_loss_bb;
+  bool answered = false;
+  bool next_requested = false;
+  bool end_requested = false;
+};
+
+// One entry of the paced queue: a game event or a turn prompt and the instant it is due.
+struct DelayedEvent {
+  Instant due{};
+  SessionEvent event;
+};
+
+class DesktopApp : public GuiApp {
+ public:
+  DesktopApp(bool smoke, NowFn now = {});
+
+  void update(Gui& gui) override;
+  void on_exit(Gui& gui) override;
+
+  Instant now() const { return now_(); }
+
+  // Settings and account
+  api::Config config;
+
+  // Game and drill
+  TableState table;
+  std::optional<DrillState> drill;
+  std::optional<SessionHandle> session;
+  std::optional<ConnState> conn_state;
+  std::deque<DelayedEvent> delayed_events;
+  std::vector<HandRec> session_hands;
+  std::optional<SessionSummary> last_summary;
+  bool session_saved = false;
+  std::uint64_t raise_to = 40;
+  std::uint64_t action_timeout_ms = 30000;
+  std::optional<Instant> turn_started_at;
+  std::optional<Instant> auto_next_since;
+  std::optional<std::pair<Instant, std::string>> timeout_action;
+
+  // Navigation and overlays
+  Route route = Route::Home;
+  std::uint64_t route_param = 0;
+  std::optional<int> dialog;
+  std::vector<Toast> toasts;
+  std::optional<std::pair<std::string, Instant>> notice;
+  bool law_box_ticked = false;
+
+  // Update
+  std::optional<ClientMeta> client_meta;
+  std::optional<std::string> notice_banner;
+  std::optional<std::string> notice_link;
+  UpdateHandle update_state = std::make_shared<SharedUpdateState>();
+
+  // Timing and the unattended run
+  Instant started_at{};
+  bool smoke = false;
+  bool smoke_started = false;
+  std::uint32_t smoke_phase = 0;
+  std::optional<Instant> smoke_phase_since;
+  std::optional<Instant> smoke_step_at;
+
+ private:
+  NowFn now_;
+};
+
+void push_toast(DesktopApp& app, std::string text, std::uint32_t colour);
+
+// The acceptance of the compliance statement (button and second Enter).
+void accept_compliance(DesktopApp& app);
+
+// Whether the frame must come again after 50 ms (something in flight) rather than 200 ms.
+bool wants_fast_repaint(const DesktopApp& app);
+
+// The window's options: title, sizes, position and the embedded icon.
+WindowOptions main_window_options();
+
+}  // namespace quarro::ui

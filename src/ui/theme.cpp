@@ -1,0 +1,162 @@
+#include "ui/theme.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/fonts.hpp"
+#include "ui/program_glyphs.inc"
+
+namespace quarro::ui {
+
+namespace {
+
+constexpr float kSizes[] = {10.5f, 11.0f, 12.0f, 13.0f, 14.0f, 15.0f, 16.0f, 18.0f, 21.0f, 22.0f, 26.0f, 34.0f, 48.0f};
+
+std::map<float, ImFont*>& fonts_by_size() {
+  static std::map<float, ImFont*> m;
+  return m;
+}
+ImFont* g_mono = nullptr;
+
+// Font files are shared between sizes: ImGui copies nothing when the atlas does not own the data.
+std::vector<std::unique_ptr<std::vector<char>>>& font_buffers() {
+  static std::vector<std::unique_ptr<std::vector<char>>> b;
+  return b;
+}
+
+std::vector<char>* read_font(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return nullptr;
+  auto buf = std::make_unique<std::vector<char>>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (buf->empty()) return nullptr;
+  font_buffers().push_back(std::move(buf));
+  return font_buffers().back().get();
+}
+
+const ImWchar* glyph_ranges() {
+  static ImVector<ImWchar> ranges;
+  if (ranges.empty()) {
+    ImFontGlyphRangesBuilder b;
+    b.AddRanges(ImGui::GetIO().Fonts->GetGlyphRangesDefault());  // ASCII and Latin-1
+    static const ImWchar common[] = {
+        0x2000, 0x206F,  // punctuation: dashes, quotes, ellipsis
+        0x2190, 0x21FF,  // arrows
+        0x2150, 0x218F,  // number forms (⅔)
+        0x2460, 0x24FF,  // circled numbers
+        0x2500, 0x25FF,  // box drawing, geometric shapes
+        0x2600, 0x26FF,  // card suits, stars, check marks
+        0x2700, 0x27BF,  // dingbats (✓ ✗)
+        0x3000, 0x303F,  // CJK punctuation
+        0xFF00, 0xFFEF,  // full-width forms
+        0,
+    };
+    b.AddRanges(common);
+    for (const unsigned short* p = kProgramGlyphs; *p; ++p) b.AddChar(static_cast<ImWchar>(*p));
+    b.BuildRanges(&ranges);
+  }
+  return ranges.Data;
+}
+
+}  // namespace
+
+double load_fonts() {
+  auto t0 = std::chrono::steady_clock::now();
+  ImGuiIO& io = ImGui::GetIO();
+  io.Fonts->Clear();
+  fonts_by_size().clear();
+  platform::FontChoice choice = platform::choose_fonts();
+  struct Loaded {
+    std::vector<char>* data;
+    int face;
+  };
+  std::vector<Loaded> files;
+  for (const auto& f : choice.proportional) {
+    if (auto* d = read_font(f.path)) files.push_back({d, f.face_index});
+  }
+  const ImWchar* ranges = glyph_ranges();
+  for (float size : kSizes) {
+    ImFont* base = nullptr;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+      ImFontConfig cfg;
+      cfg.FontDataOwnedByAtlas = false;
+      cfg.FontNo = files[i].face;
+      cfg.MergeMode = i > 0;  // later files only fill glyphs the first one lacks
+      cfg.OversampleH = 1;
+      cfg.OversampleV = 1;
+      cfg.PixelSnapH = true;
+      ImFont* f = io.Fonts->AddFontFromMemoryTTF(files[i].data->data(), static_cast<int>(files[i].data->size()),
+                                                 size, &cfg, ranges);
+      if (!base) base = f;
+    }
+    if (!base) {
+      ImFontConfig cfg;
+      cfg.SizePixels = size;
+      base = io.Fonts->AddFontDefault(&cfg);
+    }
+    fonts_by_size()[size] = base;
+  }
+  g_mono = fonts_by_size()[13.0f];
+  io.FontDefault = fonts_by_size()[14.0f];
+  io.Fonts->Build();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+ImFont* font(float size) {
+  auto& m = fonts_by_size();
+  if (m.empty()) return ImGui::GetFont();
+  auto it = m.lower_bound(size - 0.01f);
+  if (it == m.end()) return std::prev(m.end())->second;
+  return it->second;
+}
+
+ImFont* mono_font() { return g_mono ? g_mono : ImGui::GetFont(); }
+
+FontScope::FontScope(float size) { ImGui::PushFont(font(size)); }
+FontScope::~FontScope() { ImGui::PopFont(); }
+
+void apply_theme() {
+  ImGui::StyleColorsDark();
+  ImGuiStyle& s = ImGui::GetStyle();
+  ImVec4* c = s.Colors;
+  c[ImGuiCol_WindowBg] = vec4(rgb(colour::card));
+  c[ImGuiCol_ChildBg] = vec4(rgba(0, 0));
+  c[ImGuiCol_PopupBg] = vec4(rgb(colour::side_fill));
+  c[ImGuiCol_Border] = vec4(rgb(colour::border));
+  c[ImGuiCol_FrameBg] = vec4(rgb(colour::panel));
+  c[ImGuiCol_FrameBgHovered] = vec4(rgb(colour::dark_button));
+  c[ImGuiCol_FrameBgActive] = vec4(rgb(colour::dark_button));
+  c[ImGuiCol_Text] = vec4(rgb(colour::strong_text));
+  c[ImGuiCol_TextDisabled] = vec4(rgb(colour::dim_text));
+  c[ImGuiCol_Button] = vec4(rgb(colour::dark_button));
+  c[ImGuiCol_ButtonHovered] = vec4(rgb(colour::dark_button));
+  c[ImGuiCol_ButtonActive] = vec4(rgb(colour::pressed_green));
+  c[ImGuiCol_Header] = vec4(rgb(colour::dark_button));
+  c[ImGuiCol_HeaderHovered] = vec4(rgb(colour::dark_button));
+  c[ImGuiCol_HeaderActive] = vec4(rgb(colour::pressed_green));
+  // The selection colour is green at 35 % in linear light; drawn as the opaque colour it gives
+  // over the dark panel, since ImGui blends with straight alpha.
+  c[ImGuiCol_TextSelectedBg] = vec4(IM_COL32(29, 131, 94, 255));
+  c[ImGuiCol_CheckMark] = vec4(rgb(colour::green));
+  c[ImGuiCol_SliderGrab] = vec4(rgb(colour::green));
+  c[ImGuiCol_SliderGrabActive] = vec4(rgb(colour::pressed_green));
+  c[ImGuiCol_ScrollbarBg] = vec4(rgba(0, 0));
+  c[ImGuiCol_Separator] = vec4(rgb(colour::border));
+  c[ImGuiCol_NavHighlight] = vec4(rgb(colour::green));
+  s.WindowBorderSize = 1.0f;
+  s.FrameBorderSize = 1.0f;
+  s.ItemSpacing = ImVec2(10, 8);
+  s.FramePadding = ImVec2(14, 7);
+  s.WindowPadding = ImVec2(0, 0);
+  s.WindowRounding = 0.0f;
+  s.FrameRounding = 6.0f;
+  s.ScrollbarSize = 10.0f;
+}
+
+}  // namespace quarro::ui

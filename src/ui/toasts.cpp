@@ -1,0 +1,87 @@
+#include "ui/toasts.hpp"
+
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <algorithm>
+
+#include "ui/theme.hpp"
+#include "ui/widgets.hpp"
+
+namespace quarro::ui {
+
+void push_toast(std::vector<Toast>& toasts, std::string text, std::uint32_t colour, Instant now) {
+  std::size_t before = toasts.size();
+  toasts.push_back(Toast{std::move(text), colour, now});
+  if (before >= kMaxToasts) toasts.erase(toasts.begin());
+}
+
+void expire_toasts(std::vector<Toast>& toasts, Instant now) {
+  auto young = [now](const Toast& t) {
+    auto age = now > t.created ? now - t.created : Clock::duration::zero();
+    return age < std::chrono::milliseconds(2600);
+  };
+  toasts.erase(std::remove_if(toasts.begin(), toasts.end(), [&](const Toast& t) { return !young(t); }), toasts.end());
+}
+
+void draw_toasts(std::vector<Toast>& toasts, Instant now) {
+  expire_toasts(toasts, now);
+  if (toasts.empty()) return;
+  const ImGuiViewport* vp = ImGui::GetMainViewport();
+  ImGui::SetNextWindowPos(ImVec2(vp->WorkPos.x + vp->WorkSize.x - 18, vp->WorkPos.y + vp->WorkSize.y - 18),
+                          ImGuiCond_Always, ImVec2(1, 1));
+  ImGui::SetNextWindowBgAlpha(0.0f);
+  ImGuiWindowFlags flags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_AlwaysAutoResize |
+                           ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoFocusOnAppearing |
+                           ImGuiWindowFlags_NoNav | ImGuiWindowFlags_NoInputs | ImGuiWindowFlags_NoBackground;
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
+  if (ImGui::Begin("##toasts", nullptr, flags)) {
+    ImGui::BringWindowToDisplayFront(ImGui::GetCurrentWindow());
+    for (auto it = toasts.rbegin(); it != toasts.rend(); ++it) {
+      FrameStyle st{rgb(colour::dark_button), rgb(colour::border), 1.0f, 10.0f, 14, 14, 9, 9};
+      framed(st, 0.0f, [&] {
+        FontScope f(14.0f);
+        dot_cell(rgb(it->colour));
+        ImGui::SameLine(0, 8);
+        ImGui::PushStyleColor(ImGuiCol_Text, rgb(colour::strong_text));
+        ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + 420.0f);
+        ImGui::TextUnformatted(it->text.c_str());
+        ImGui::PopTextWrapPos();
+        ImGui::PopStyleColor();
+      });
+      ImGui::Dummy(ImVec2(0, 6 - ImGui::GetStyle().ItemSpacing.y));
+    }
+  }
+  ImGui::End();
+  ImGui::PopStyleVar(2);
+}
+
+bool notice_expired(const std::pair<std::string, Instant>& notice, Instant now) {
+  return now > notice.second && now - notice.second > std::chrono::seconds(5);
+}
+
+void draw_notice(std::optional<std::pair<std::string, Instant>>& notice, Instant now) {
+  if (!notice) return;
+  if (notice_expired(*notice, now)) {
+    notice.reset();
+    return;
+  }
+  const ImGuiViewport* vp = ImGui::GetMainViewport();
+  ImGui::SetNextWindowPos(ImVec2(vp->WorkPos.x + vp->WorkSize.x * 0.5f, vp->WorkPos.y + 14), ImGuiCond_Always,
+                          ImVec2(0.5f, 0));
+  ImGuiWindowFlags flags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_AlwaysAutoResize |
+                           ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoFocusOnAppearing |
+                           ImGuiWindowFlags_NoNav | ImGuiWindowFlags_NoInputs | ImGuiWindowFlags_NoBackground;
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
+  if (ImGui::Begin("##notice", nullptr, flags)) {
+    ImGui::BringWindowToDisplayFront(ImGui::GetCurrentWindow());
+    FrameStyle st{rgb(colour::amber), rgb(colour::amber_outline), 1.4f, 12.0f, 22, 22, 10, 10};
+    framed(st, 0.0f, [&] { text_at(15.0f, rgb(colour::text_on_amber), notice->first); });
+  }
+  ImGui::End();
+  ImGui::PopStyleVar(2);
+}
+
+}  // namespace quarro::ui

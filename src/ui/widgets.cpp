@@ -1,0 +1,218 @@
+#include "ui/widgets.hpp"
+
+#include <algorithm>
+#include <vector>
+
+#include "ui/theme.hpp"
+
+namespace quarro::ui {
+
+namespace {
+ImVec2 add(ImVec2 a, ImVec2 b) { return ImVec2(a.x + b.x, a.y + b.y); }
+// Right edges (screen x) of the fixed-width frames being drawn, innermost last.
+std::vector<float>& right_edges() {
+  static std::vector<float> edges;
+  return edges;
+}
+}  // namespace
+
+float available_width() {
+  float avail = ImGui::GetContentRegionAvail().x;
+  if (!right_edges().empty()) avail = std::min(avail, right_edges().back() - ImGui::GetCursorScreenPos().x);
+  return std::max(avail, 0.0f);
+}
+
+void framed(const FrameStyle& st, float inner_width, const std::function<void()>& body) {
+  ImDrawList* dl = ImGui::GetWindowDrawList();
+  // Each frame has its own splitter so that frames inside frames keep their backgrounds below.
+  ImDrawListSplitter splitter;
+  splitter.Split(dl, 2);
+  splitter.SetCurrentChannel(dl, 1);
+  ImVec2 start = ImGui::GetCursorScreenPos();
+  ImGui::SetCursorScreenPos(add(start, ImVec2(st.pad_left, st.pad_top)));
+  ImGui::BeginGroup();
+  if (inner_width > 0) {
+    ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + inner_width);
+    ImGui::PushItemWidth(inner_width);
+    right_edges().push_back(ImGui::GetCursorScreenPos().x + inner_width);
+  }
+  body();
+  if (inner_width > 0) {
+    right_edges().pop_back();
+    ImGui::PopItemWidth();
+    ImGui::PopTextWrapPos();
+    ImGui::Dummy(ImVec2(inner_width, 0.0f));
+  }
+  ImGui::EndGroup();
+  ImVec2 inner_min = ImGui::GetItemRectMin();
+  ImVec2 inner_max = ImGui::GetItemRectMax();
+  if (inner_width > 0) inner_max.x = inner_min.x + inner_width;
+  ImVec2 end(std::max(inner_max.x, start.x + st.pad_left) + st.pad_right,
+             std::max(inner_max.y, start.y + st.pad_top) + st.pad_bottom);
+  splitter.SetCurrentChannel(dl, 0);
+  if ((st.fill >> IM_COL32_A_SHIFT) & 0xFF) dl->AddRectFilled(start, end, st.fill, st.rounding);
+  if (st.border_width > 0) dl->AddRect(start, end, st.border, st.rounding, 0, st.border_width);
+  splitter.Merge(dl);
+  ImGui::SetCursorScreenPos(start);
+  ImGui::Dummy(ImVec2(end.x - start.x, end.y - start.y));
+}
+
+void page_scaffold(const std::function<void()>& body) {
+  ColumnLayout col = column_layout(available_width());
+  ImGui::SetCursorPosX(ImGui::GetCursorPosX() + col.margin);
+  // The column tint is a dark green at about 19 % opacity over the page fill.
+  FrameStyle st{IM_COL32(3, 14, 10, 48), 0, 0.0f, 16.0f, 14, 14, 10, 14};
+  framed(st, col.width - 28.0f, body);
+}
+
+void card_frame(const std::function<void()>& body) {
+  FrameStyle st{rgb(colour::card), rgb(colour::border), 1.0f, 12.0f, 16, 16, 16, 16};
+  float w = available_width() - 32.0f;
+  framed(st, std::max(w, 1.0f), body);
+}
+
+void text_at(float size, ImU32 col, const std::string& text) {
+  FontScope f(size);
+  ImGui::PushStyleColor(ImGuiCol_Text, col);
+  ImGui::TextUnformatted(text.c_str());
+  ImGui::PopStyleColor();
+}
+
+void wrapped_text_at(float size, ImU32 col, const std::string& text) {
+  FontScope f(size);
+  ImGui::PushStyleColor(ImGuiCol_Text, col);
+  ImGui::TextWrapped("%s", text.c_str());
+  ImGui::PopStyleColor();
+}
+
+bool usage_help_button() {
+  ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(10, 4));
+  ImGui::PushStyleVar(ImGuiStyleVar_FrameRounding, 9.0f);
+  ImGui::PushStyleColor(ImGuiCol_Button, rgb(colour::dark_button));
+  ImGui::PushStyleColor(ImGuiCol_ButtonHovered, rgb(colour::border));
+  FontScope f(12.0f);
+  bool clicked = ImGui::Button("使用说明");
+  ImGui::PopStyleColor(2);
+  ImGui::PopStyleVar(2);
+  return clicked;
+}
+
+bool page_header(std::optional<int> guide, const std::string& title, const std::string& subtitle,
+                 const std::optional<std::string>& badge) {
+  ColumnLayout col = column_layout(available_width());
+  bool activated = false;
+  vgap(18);
+  ImGui::SetCursorPosX(ImGui::GetCursorPosX() + col.margin + 14.0f);
+  ImGui::BeginGroup();
+  float w = col.width - 28.0f;
+  float row_start = ImGui::GetCursorPosX();
+  text_at(21.0f, rgb(colour::strong_text), title);
+  if (badge) {
+    ImGui::SameLine(0, 10);
+    ImFont* f = font(11.0f);
+    ImVec2 ts = f->CalcTextSizeA(11.0f, FLT_MAX, 0.0f, badge->c_str());
+    ImVec2 size(ts.x + 20, ts.y + 7);
+    ImVec2 p = ImGui::GetCursorScreenPos();
+    p.y += (ImGui::GetTextLineHeight() - size.y) * 0.5f + 3.0f;
+    ImDrawList* dl = ImGui::GetWindowDrawList();
+    ImVec2 q(p.x + size.x, p.y + size.y);
+    dl->AddRectFilled(p, q, rgb(colour::amber), size.y * 0.5f);
+    dl->AddRect(p, q, rgb(colour::amber_outline), size.y * 0.5f, 0, 1.2f);
+    dl->AddText(f, 11.0f, ImVec2(p.x + 10, p.y + 3.5f), rgb(colour::text_on_amber), badge->c_str());
+    ImGui::Dummy(size);
+  }
+  if (guide) {
+    ImGui::SameLine();
+    float button_w = 0;
+    {
+      FontScope f(12.0f);
+      button_w = ImGui::CalcTextSize("使用说明").x + 20.0f;
+    }
+    ImGui::SetCursorPosX(std::max(ImGui::GetCursorPosX(), row_start + w - button_w));
+    ImGui::PushID(*guide);
+    activated = usage_help_button();
+    ImGui::PopID();
+  }
+  if (!subtitle.empty()) {
+    ImGui::PushTextWrapPos(row_start + w);
+    wrapped_text_at(12.0f, rgb(colour::secondary_text), subtitle);
+    ImGui::PopTextWrapPos();
+  }
+  ImGui::Dummy(ImVec2(w, 0));
+  ImGui::EndGroup();
+  vgap(8);
+  return activated;
+}
+
+namespace {
+bool styled_button(const std::string& label, float fraction, ImU32 fill, ImU32 text, float border, float height) {
+  FontScope f(14.0f);
+  ImGui::PushStyleVar(ImGuiStyleVar_FrameRounding, 9.0f);
+  ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, border);
+  ImGui::PushStyleColor(ImGuiCol_Button, fill);
+  ImGui::PushStyleColor(ImGuiCol_ButtonHovered, fill);
+  ImGui::PushStyleColor(ImGuiCol_ButtonActive, fill);
+  ImGui::PushStyleColor(ImGuiCol_Text, text);
+  ImGui::PushStyleColor(ImGuiCol_Border, rgb(colour::border));
+  float min_w = fraction * available_width();
+  ImVec2 ts = ImGui::CalcTextSize(label.c_str(), nullptr, true);
+  float w = std::max(min_w, ts.x + ImGui::GetStyle().FramePadding.x * 2);
+  bool clicked = ImGui::Button(label.c_str(), ImVec2(w, height));
+  // Hovering brightens the frame a little so the button answers the pointer.
+  if (ImGui::IsItemHovered()) {
+    ImGui::GetWindowDrawList()->AddRect(ImGui::GetItemRectMin(), ImGui::GetItemRectMax(), rgb(colour::green), 9.0f, 0, 1.2f);
+  }
+  ImGui::PopStyleColor(5);
+  ImGui::PopStyleVar(2);
+  return clicked;
+}
+}  // namespace
+
+bool danger_button(const std::string& label, float fraction) {
+  return styled_button(label, fraction, rgb(colour::red), rgb(colour::strong_text), 0.0f, 32.0f);
+}
+bool primary_button(const std::string& label, float fraction) {
+  return styled_button(label, fraction, rgb(colour::green), rgb(colour::text_on_green), 0.0f, 34.0f);
+}
+bool secondary_button(const std::string& label, float fraction) {
+  return styled_button(label, fraction, rgb(colour::dark_button), rgb(colour::strong_text), 1.0f, 32.0f);
+}
+
+void statement_item(float width, const std::string& title, const std::string& body) {
+  FrameStyle st{rgb(colour::card), rgb(colour::border), 1.0f, 10.0f, 14, 14, 10, 10};
+  framed(st, std::max(width - 28.0f, 1.0f), [&] {
+    text_at(14.0f, rgb(colour::green), title);
+    wrapped_text_at(12.0f, rgb(colour::secondary_text), body);
+  });
+}
+
+void vgap(float px) {
+  ImGui::SetCursorPosY(ImGui::GetCursorPosY() - ImGui::GetStyle().ItemSpacing.y + px);
+}
+
+void dot_cell(ImU32 col) {
+  ImVec2 p = ImGui::GetCursorScreenPos();
+  float line = ImGui::GetTextLineHeight();
+  ImVec2 c(p.x + 4.0f, p.y + line * 0.5f);
+  ImGui::GetWindowDrawList()->AddCircleFilled(c, 4.0f, col, 12);
+  ImGui::Dummy(ImVec2(8.0f, line));
+}
+
+void version_label() {
+  ImGui::Dummy(ImVec2(16, 0));
+  ImGui::SameLine(0, 0);
+  text_at(11.0f, rgb(colour::dim_text), std::string("桌面原生版 v") + kClientVersion);
+}
+
+void connection_status_line(const StatusLine& line) {
+  ImGui::Dummy(ImVec2(16, 0));
+  ImGui::SameLine(0, 0);
+  FontScope f(11.0f);
+  dot_cell(rgb(line.colour));
+  ImGui::SameLine(0, 6);
+  ImGui::PushStyleColor(ImGuiCol_Text, rgb(colour::secondary_text));
+  ImGui::TextUnformatted(line.text.c_str());
+  ImGui::PopStyleColor();
+}
+
+}  // namespace quarro::ui

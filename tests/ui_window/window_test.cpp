@@ -1,0 +1,165 @@
+// The program in a real window under a private X server: what a user sees at start.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "xvfb_session.hpp"
+
+using namespace quarro::testing;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Geometry {
+  int w = 0, h = 0, x = 0, y = 0;
+};
+
+// "WxH+relx+rely  +absx+absy" as xwininfo prints it.
+Geometry parse_geometry(const std::string& g) {
+  Geometry r;
+  int rx = 0, ry = 0;
+  std::sscanf(g.c_str(), "%dx%d+%d+%d +%d+%d", &r.w, &r.h, &rx, &ry, &r.x, &r.y);
+  return r;
+}
+
+class WindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(x_.ok()) << "Xvfb did not start";
+    config_dir_ = make_temp_dir("win-config");
+    runtime_dir_ = make_temp_dir("win-runtime");
+    key_dir_ = make_temp_dir("win-key");
+  }
+  void TearDown() override {
+    for (const auto& d : {config_dir_, runtime_dir_, key_dir_}) {
+      std::error_code ec;
+      fs::remove_all(d, ec);
+    }
+  }
+  std::map<std::string, std::string> env() const {
+    return {{"QUARRO_CONFIG_DIR", config_dir_},
+            {"XDG_RUNTIME_DIR", runtime_dir_},
+            {"QUARRO_KEY_DIR", key_dir_},
+            {"QUARRO_NO_DIALOGS", "1"}};
+  }
+  void seed_config(const std::string& text) { std::ofstream(config_dir_ + "/config.json") << text; }
+  pid_t start_program(const std::string& log) { return x_.start({QUARRO_DESKTOP_EXE}, env(), log); }
+
+  Image shot(const std::string& name) {
+    std::string path = artifacts_dir() + "/" + name + ".png";
+    EXPECT_TRUE(x_.screenshot(path));
+    auto img = XvfbSession::load_png(path);
+    EXPECT_TRUE(img.has_value());
+    return img ? *img : Image{};
+  }
+
+  // The first y in [y0, y1) at column x whose pixel has this colour, or -1.
+  static int find_in_column(const Image& img, int x, int y0, int y1, unsigned int rgb) {
+    for (int y = y0; y < y1; ++y)
+      if (img.pixel(x, y) == rgb) return y;
+    return -1;
+  }
+  static int count_in_rect(const Image& img, int x0, int y0, int x1, int y1, unsigned int rgb) {
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x) n += img.pixel(x, y) == rgb;
+    return n;
+  }
+  // Pixels that are clearly text: bright on the dark fill.
+  static int bright_pixels(const Image& img, int x0, int y0, int x1, int y1) {
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x) {
+        unsigned int p = img.pixel(x, y);
+        if (((p >> 16) & 0xFF) > 120 && ((p >> 8) & 0xFF) > 120 && (p & 0xFF) > 120) ++n;
+      }
+    return n;
+  }
+
+  XvfbSession x_;
+  std::string config_dir_, runtime_dir_, key_dir_;
+};
+
+}  // namespace
+
+TEST_F(WindowTest, FreshConfigurationShowsOnlyTheStatementUntilAccepted) {
+  std::string log = config_dir_ + "/../win-fresh.log";
+  pid_t pid = start_program(log);
+  ASSERT_GT(pid, 0);
+  auto g = x_.wait_for_window("柘岚德扑AI", 20);
+  ASSERT_TRUE(g.has_value()) << read_file(log);
+  Geometry geo = parse_geometry(*g);
+  EXPECT_EQ(geo.w, 1240);
+  EXPECT_EQ(geo.h, 680);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+  Image img = shot("window-compliance");
+  int cx = geo.x + geo.w / 2;
+  // The green spade tile 36 px below the top, then the statement cards below the titles.
+  EXPECT_NE(find_in_column(img, cx - 20, geo.y + 36, geo.y + 110, 0x34D399), -1);
+  EXPECT_NE(find_in_column(img, cx, geo.y + 150, geo.y + 500, 0x161C25), -1);
+  // No sidebar: the left strip is plain page fill without text.
+  EXPECT_EQ(bright_pixels(img, geo.x + 10, geo.y + 40, geo.x + 200, geo.y + 600), 0);
+  EXPECT_GT(count_in_rect(img, geo.x + 10, geo.y + 40, geo.x + 200, geo.y + 600, 0x0B0F14), 100000);
+
+  // Enter ticks the box, a second Enter accepts; the normal layout follows.
+  x_.run({"/usr/bin/xdotool", "search", "--name", "柘岚德扑AI", "windowfocus", "--sync"});
+  x_.run({"/usr/bin/xdotool", "key", "Return"});
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  x_.run({"/usr/bin/xdotool", "key", "Return"});
+  std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+  Image after = shot("window-after-accept");
+  EXPECT_GT(bright_pixels(after, geo.x + 10, geo.y + 40, geo.x + 200, geo.y + 600), 50) << "sidebar texts";
+  std::string saved = read_file(config_dir_ + "/config.json");
+  EXPECT_NE(saved.find("\"law_confirmed\": true"), std::string::npos) << saved;
+
+  ::kill(pid, SIGTERM);
+  EXPECT_EQ(wait_exit(pid, 10), 0);
+}
+
+TEST_F(WindowTest, AcceptedConfigurationShowsSidebarAndHomeAndSavesOnClose) {
+  seed_config("{\n  \"law_confirmed\": true,\n  \"nickname\": \"测试\"\n}");
+  std::string log = config_dir_ + "/../win-home.log";
+  pid_t pid = start_program(log);
+  ASSERT_GT(pid, 0);
+  auto g = x_.wait_for_window("柘岚德扑AI", 20);
+  ASSERT_TRUE(g.has_value()) << read_file(log);
+  Geometry geo = parse_geometry(*g);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+  Image img = shot("window-home");
+  // The active entry (训练中心) has its dark highlight and green accent bar in the sidebar.
+  EXPECT_GT(count_in_rect(img, geo.x, geo.y + 14, geo.x + 212, geo.y + 130, 0x1C232E), 2000);
+  EXPECT_GT(count_in_rect(img, geo.x, geo.y + 14, geo.x + 4, geo.y + 130, 0x34D399), 20);
+  EXPECT_GT(bright_pixels(img, geo.x + 212, geo.y, geo.x + geo.w, geo.y + 80), 50) << "page title";
+
+  fs::remove(config_dir_ + "/config.json");
+  ::kill(pid, SIGTERM);
+  EXPECT_EQ(wait_exit(pid, 10), 0);
+  std::string saved = read_file(config_dir_ + "/config.json");
+  EXPECT_NE(saved.find("\"nickname\": \"测试\""), std::string::npos) << "closing writes config.json";
+}
+
+TEST_F(WindowTest, SecondStartRaisesTheFirstAndExitsZero) {
+  seed_config("{\"law_confirmed\": true}");
+  std::string log1 = config_dir_ + "/../win-first.log", log2 = config_dir_ + "/../win-second.log";
+  pid_t first = start_program(log1);
+  ASSERT_GT(first, 0);
+  ASSERT_TRUE(x_.wait_for_window("柘岚德扑AI", 20).has_value()) << read_file(log1);
+  // Hide the first window; the second start must bring it back.
+  x_.run({"/usr/bin/xdotool", "search", "--name", "柘岚德扑AI", "windowunmap", "--sync"});
+  pid_t second = start_program(log2);
+  ASSERT_GT(second, 0);
+  EXPECT_EQ(wait_exit(second, 15), 0);
+  EXPECT_NE(read_file(log2).find("柘岚德扑AI 已在运行。"), std::string::npos);
+  std::string visible;
+  for (int i = 0; i < 50 && visible.empty(); ++i) {
+    visible = x_.run({"/usr/bin/xdotool", "search", "--onlyvisible", "--name", "柘岚德扑AI"});
+    if (visible.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  EXPECT_FALSE(visible.empty()) << "the first window is shown again";
+  ::kill(first, SIGTERM);
+  EXPECT_EQ(wait_exit(first, 10), 0);
+}
