@@ -183,7 +183,8 @@ struct TupleRecordCodec {
   static bool read(const Value& v, T& out, ReadContext& ctx) {
     Tuple t;
     if (!Codec<Tuple>::read(v, t, ctx)) return false;
-    out = std::make_from_tuple<T>(std::move(t));
+    // Brace initialisation: clang 14 cannot build an aggregate from parentheses.
+    out = std::apply([](auto&&... m) { return T{std::forward<decltype(m)>(m)...}; }, std::move(t));
     return true;
   }
   static void write(Writer& w, const T& v) { Codec<Tuple>::write(w, as_tuple(v)); }

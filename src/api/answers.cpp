@@ -1,0 +1,137 @@
+#include "api/answers.hpp"
+
+#include <fmt/format.h>
+
+namespace quarro::api {
+
+namespace {
+
+const json::Value* member(const json::Value& v, const char* key) {
+  if (!v.is_object()) return nullptr;
+  auto it = v.find(key);
+  return it == v.end() ? nullptr : &*it;
+}
+
+std::string text_or_empty(const json::Value& v, const char* key) {
+  const json::Value* m = member(v, key);
+  return (m && m->is_string()) ? m->get<std::string>() : std::string();
+}
+
+std::optional<std::string> text_or_none(const json::Value* obj, const char* key) {
+  if (!obj) return std::nullopt;
+  const json::Value* m = member(*obj, key);
+  if (m && m->is_string()) return m->get<std::string>();
+  return std::nullopt;
+}
+
+double number_or(const json::Value* obj, const char* key, double fallback) {
+  if (!obj) return fallback;
+  const json::Value* m = member(*obj, key);
+  return (m && m->is_number()) ? m->get<double>() : fallback;
+}
+
+bool flag_or(const json::Value& v, const char* key, bool fallback) {
+  const json::Value* m = member(v, key);
+  return (m && m->is_boolean()) ? m->get<bool>() : fallback;
+}
+
+}  // namespace
+
+MeInfo parse_me(const json::Value& answer) {
+  MeInfo me;
+  me.user_id = text_or_empty(answer, "user_id");
+  const json::Value* profile = member(answer, "profile");
+  if (profile && profile->is_object()) {
+    me.nickname = text_or_none(profile, "nickname");
+    me.level = text_or_none(profile, "level");
+  }
+  return me;
+}
+
+BaselineStreet parse_baseline_street(const json::Value& element) {
+  BaselineStreet s;
+  s.street = text_or_empty(element, "street");
+  s.label = text_or_empty(element, "label");
+  s.source = text_or_empty(element, "source");
+  s.covered = flag_or(element, "covered", false);
+  return s;
+}
+
+std::vector<BaselineStreet> collect_baseline_streets(const json::Value& elements) {
+  std::vector<BaselineStreet> rows;
+  if (!elements.is_array()) return rows;
+  rows.reserve(elements.size());
+  for (const json::Value& e : elements) rows.push_back(parse_baseline_street(e));
+  return rows;
+}
+
+std::optional<BaselineInfo> parse_baseline(const json::Value& answer) {
+  const json::Value* streets = member(answer, "streets");
+  if (!streets || !streets->is_array()) return std::nullopt;
+  BaselineInfo info;
+  info.streets = collect_baseline_streets(*streets);
+  info.baseline_version = text_or_empty(answer, "baseline_version");
+  info.strategy_kind = text_or_empty(answer, "strategy_kind");
+  info.method = text_or_empty(answer, "method");
+  const json::Value* gates = member(answer, "verdict_gates_bb");
+  if (gates && gates->is_object()) {
+    info.a_max = number_or(gates, "a_max", 0.0);
+    info.b_max = number_or(gates, "b_max", 0.0);
+  }
+  return info;
+}
+
+std::string format_coverage_item(const BaselineStreet& street) {
+  if (street.covered) return fmt::format("{}={}", street.label, street.source);
+  return fmt::format("{}=未覆盖", street.label);
+}
+
+std::string baseline_coverage_text(const BaselineInfo& info) {
+  std::string streets;
+  if (!info.streets.empty()) {
+    streets = " · ";
+    for (std::size_t i = 0; i < info.streets.size(); ++i) {
+      if (i) streets += " / ";
+      streets += format_coverage_item(info.streets[i]);
+    }
+  }
+  return fmt::format("{} · {}{}", info.method, info.baseline_version, streets);
+}
+
+std::optional<StreetStatRow> parse_street_stat_row(const json::Value& element) {
+  const json::Value* street = member(element, "street");
+  if (!street || !street->is_string()) return std::nullopt;
+  StreetStatRow row;
+  row.street = street->get<std::string>();
+  if (const json::Value* s = member(element, "samples")) {
+    if (s->is_number_unsigned())
+      row.samples = s->get<std::uint64_t>();
+    else if (s->is_number_integer() && s->get<std::int64_t>() >= 0)
+      row.samples = static_cast<std::uint64_t>(s->get<std::int64_t>());
+  }
+  row.avg_ev_loss_bb = number_or(&element, "avg_ev_loss_bb", 0.0);
+  row.greyed_out = flag_or(element, "greyed_out", true);
+  return row;
+}
+
+std::vector<StreetStatRow> collect_street_stat_rows(const json::Value& cells) {
+  std::vector<StreetStatRow> rows;
+  if (!cells.is_array()) return rows;
+  for (const json::Value& e : cells)
+    if (auto row = parse_street_stat_row(e)) rows.push_back(std::move(*row));
+  return rows;
+}
+
+Result<std::vector<CourseJson>> read_course_list(const json::Value& value) { return read_api_list<CourseJson>(value); }
+
+Result<std::vector<BenchmarkRow>> read_benchmark_rows(const json::Value& value) {
+  return read_api_list<BenchmarkRow>(value);
+}
+
+Result<std::vector<CourseJson>> read_courses_answer(const json::Value& answer) {
+  static const json::Value kNull;
+  const json::Value* courses = member(answer, "courses");
+  return read_course_list(courses ? *courses : kNull);
+}
+
+}  // namespace quarro::api
