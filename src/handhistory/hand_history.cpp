@@ -244,6 +244,10 @@ struct HandState {
   bool found_hole = false;
   double street_commitment = 0;
   double earlier_commitment = 0;
+  // Antes are dead money: they count toward what the hero put in, but not toward the street's
+  // commitment, which a blind post or a bet replaces ("ante 5, big blind 20" commits 20 to the
+  // street while the hand has cost 25).
+  double antes = 0;
   // The table line belongs to the lines above the seats; once a seat, a street or the table line
   // itself has been read, a line beginning with "Table" is a player's.
   bool table_line_due = true;
@@ -260,7 +264,7 @@ void apply_action(HandState& st, std::string_view name, std::string_view action)
   const bool is_hero = !name.empty() && name == st.hand.hero;
   std::string text;
   double amount = 0;
-  enum class Effect { none, at_least, add, set } effect = Effect::none;
+  enum class Effect { none, at_least, add, set, ante } effect = Effect::none;
 
   if (action.starts_with("posts small blind")) {
     amount = post_amount(action);
@@ -273,7 +277,7 @@ void apply_action(HandState& st, std::string_view name, std::string_view action)
   } else if (action.starts_with("posts")) {
     amount = post_amount(action);
     text = with_amount("前注", amount);
-    effect = Effect::add;
+    effect = action.starts_with("posts the ante") || action.starts_with("posts ante") ? Effect::ante : Effect::add;
   } else if (action == "folds") {
     text = "弃牌";
   } else if (action == "checks") {
@@ -314,6 +318,7 @@ void apply_action(HandState& st, std::string_view name, std::string_view action)
     case Effect::at_least: st.street_commitment = std::max(st.street_commitment, amount); break;
     case Effect::add: st.street_commitment += amount; break;
     case Effect::set: st.street_commitment = amount; break;
+    case Effect::ante: st.antes += amount; break;
     case Effect::none: break;
   }
 }
@@ -507,7 +512,7 @@ Result<ImportedHand> parse_lines(std::span<const std::string_view> lines) {
 
   if (!st.found_hole) return make_error(std::string(kNoHoleLineText));
   if (st.hand.hero.empty()) return make_error(std::string(kNoHeroText));
-  const double invested = st.earlier_commitment + st.street_commitment;
+  const double invested = st.earlier_commitment + st.street_commitment + st.antes;
   double won = 0;
   for (const auto& [name, amount] : st.hand.collected)
     if (name == st.hand.hero) won += amount;

@@ -57,9 +57,9 @@ TEST(HandHistoryFixtures, TournamentHandWithAntes) {
       {"翻牌", cards({"Td", "4s", "4h"}), Acts{{"Quin", "过牌"}, {"Hero", "下注 150"}, {"Quin", "弃牌"}}},
   };
   want.collected = {{"Hero", 295}};
-  // The raise to 125 replaces the street's commitment (the ante is not part of it); the flop bet
-  // comes back whole: 295 - 125.
-  want.hero_net = 170;
+  // The raise to 125 replaces the street's commitment (the ante is not part of it), the flop bet
+  // comes back whole, and the ante of 5 is lost all the same: 295 - 125 - 5.
+  want.hero_net = 165;
   EXPECT_EQ(hh_test::only_hand(read_fixture("tournament_antes.txt")), want);
 }
 

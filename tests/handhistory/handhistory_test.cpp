@@ -181,7 +181,8 @@ TEST(HandHistoryHero, AnAnteThenTheBigBlindCommitsTheBlind) {
   const ImportedHand h = hh_test::only_hand(mini_hand(
       "31", {"Hero: posts the ante 5", "Hero: posts big blind 20", "Dealt to Hero [Ah Kh]", "Vil: raises 80 to 100",
              "Hero: folds"}));
-  EXPECT_EQ(h.hero_net, -20);
+  // The blind replaces the street's commitment, but the ante is still money the hero lost.
+  EXPECT_EQ(h.hero_net, -25);
   EXPECT_EQ(h.streets.at(0).acts.at(0), (std::pair<std::string, std::string>{"Hero", "前注 5"}));
 }
 
