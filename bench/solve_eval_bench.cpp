@@ -6,6 +6,7 @@
 
 #include "equity.hpp"
 #include "eval.hpp"
+#include "eval_tables.hpp"
 #include "flop_turn_river.hpp"
 #include "range.hpp"
 #include "rng.hpp"
@@ -71,6 +72,16 @@ void BM_EquityPreflopSampledAnyTwo(benchmark::State& state) {
     benchmark::DoNotOptimize(equity_vs_range(make_card(12, 0), make_card(11, 0), {}, range));
 }
 BENCHMARK(BM_EquityPreflopSampledAnyTwo)->Unit(benchmark::kMillisecond);
+
+// The same on a processor without the vector walk.
+void BM_EquityPreflopSampledAnyTwoScalar(benchmark::State& state) {
+  const RangeWeights range = *range_preset("any-two");
+  eval_set_vector_paths(false);
+  for (auto _ : state)
+    benchmark::DoNotOptimize(equity_vs_range(make_card(12, 0), make_card(11, 0), {}, range));
+  eval_set_vector_paths(true);
+}
+BENCHMARK(BM_EquityPreflopSampledAnyTwoScalar)->Unit(benchmark::kMillisecond);
 
 // A range with weights that do not add up exactly takes the plain front-to-back draw.
 void BM_EquityPreflopSampledUnevenWeights(benchmark::State& state) {

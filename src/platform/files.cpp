@@ -133,11 +133,15 @@ Status create_file_exclusive(const fs::path& path, std::string_view bytes, unsig
 }
 
 Result<std::string> read_file_whole(const fs::path& path, std::size_t max_bytes) {
-  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+  // Opened without blocking: a named pipe put where a file should be must not hang the GUI thread
+  // in open(); it is refused by the type check below.
+  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
   if (fd.get() < 0) return file_error("无法读取文件", path, errno);
   struct stat st {};
   if (::fstat(fd.get(), &st) != 0) return file_error("无法读取文件", path, errno);
   if (!S_ISREG(st.st_mode)) return make_error(fmt::format("不是普通文件:{}", path.string()));
+  const int flags = ::fcntl(fd.get(), F_GETFL);
+  if (flags >= 0) ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK);
   if (static_cast<std::uintmax_t>(st.st_size) > max_bytes) {
     return make_error(fmt::format("文件过大:{}", path.string()));
   }

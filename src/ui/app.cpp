@@ -2,17 +2,25 @@
 
 #include <GLFW/glfw3.h>
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <cstdio>
 
 #include "game/decisions.hpp"
 #include "platform/browser.hpp"
 #include "platform/installer.hpp"
+#include "api/requests.hpp"
+#include "ui/api_results.hpp"
+#include "api/signin.hpp"
 #include "ui/compliance.hpp"
+#include "ui/dialogs.hpp"
+#include "ui/pages.hpp"
+#include "ui/request_actions.hpp"
 #include "ui/game_actions.hpp"
 #include "ui/icon_png.inc"
 #include "ui/session_events.hpp"
 #include "ui/sidebar.hpp"
+#include "ui/smoke.hpp"
 #include "ui/theme.hpp"
 #include "ui/update_banner.hpp"
 #include "ui/widgets.hpp"
@@ -35,15 +43,6 @@ bool begin_panel(const char* id, ImVec2 pos, ImVec2 size, std::uint32_t fill, Im
   ImGui::PopStyleVar(2);
   ImGui::PopStyleColor();
   return open;
-}
-
-void page_placeholder(DesktopApp& app) {
-  std::string title = route_title(app.route);
-  if (title.empty()) title = app.route == Route::Table ? "牌桌" : "手牌复盘";
-  if (page_header(static_cast<int>(app.route), title, "", std::nullopt)) app.dialog = static_cast<int>(app.route);
-  page_scaffold([&] {
-    card_frame([&] { wrapped_text_at(14.0f, rgb(colour::secondary_text), "此页面正在建设中。"); });
-  });
 }
 
 // The table hotkeys of this frame: fold, check or call, raise.
@@ -119,13 +118,41 @@ float draw_announcement_panel(DesktopApp& app, ImVec2 origin, float width) {
   return height;
 }
 
+void poll_browser_login(DesktopApp& app) {
+  if (!app.login_code) return;
+  Instant now = app.now();
+  if (app.login_polled_at && now - *app.login_polled_at < std::chrono::seconds(2)) return;
+  if (now - app.login_started_at > std::chrono::seconds(300)) {
+    app.login_code.reset();
+    app.dialog.reset();
+    push_toast(app, "登录等待超时:请重试,或在 我的 → 账号绑定 → 手动导入登录 里粘贴导入", colour::red);
+    return;
+  }
+  app.login_polled_at = now;
+  api::spawn_desktop_poll(app.api_tx, api::resolve_api_base(app.config), *app.login_code);
+}
+
 }  // namespace
 
-DesktopApp::DesktopApp(bool smoke_flag, NowFn now_fn) : now_(std::move(now_fn)) {
+DesktopApp::DesktopApp(bool smoke_flag, NowFn now_fn, bool first_requests) : now_(std::move(now_fn)) {
   if (!now_) now_ = [] { return Clock::now(); };
   config = api::load_config();
+  auto [tx, rx] = make_channel<api::ApiReply>();
+  api_tx = std::move(tx);
+  api_rx = std::move(rx);
   started_at = now_();
   smoke = smoke_flag;
+  if (!first_requests) return;
+  // The first requests, each on its own thread: the account (or a guest login), the client
+  // version with the announcement, and the decision baseline.
+  const std::string base = api::resolve_api_base(config);
+  if (config.token) {
+    request_me(*this);
+  } else {
+    api::spawn_guest_login(api_tx, base);
+  }
+  api::spawn_meta_fetch(api_tx, base);
+  api::spawn_baseline_fetch(api_tx, base);
 }
 
 void push_toast(DesktopApp& app, std::string text, std::uint32_t colour) {
@@ -135,8 +162,8 @@ void push_toast(DesktopApp& app, std::string text, std::uint32_t colour) {
 void accept_compliance(DesktopApp& app) {
   app.config.law_confirmed = true;
   api::save_config(app.config);
-  std::string name = app.config.nickname && !app.config.nickname->empty() ? *app.config.nickname : "游客";
-  push_toast(app, "欢迎," + name, colour::green);
+  request_me(app);
+  push_toast(app, "欢迎," + api::display_name(app.config, app.me), colour::green);
 }
 
 bool wants_fast_repaint(const DesktopApp& app) {
@@ -148,8 +175,14 @@ void DesktopApp::update(Gui& gui) {
   // 1. Full screen.
   if (gui.key_pressed(GLFW_KEY_F11)) gui.set_fullscreen(!gui.is_fullscreen());
 
+  // 2. Server answers.
+  if (drain_api_results(*this)) gui.request_repaint();
+
   // 3. Session events: status and grades at once, game events into the paced queue.
   if (drain_session_events(*this)) gui.request_repaint();
+
+  // 4. The browser sign-in: a poll every 2 s, given up after 300 s.
+  poll_browser_login(*this);
 
   // 5. Paced game events whose time has come.
   apply_delayed_events(*this);
@@ -197,9 +230,9 @@ void DesktopApp::update(Gui& gui) {
     auto items = build_nav_items(ns);
     StatusLine status = connection_status(
         session.has_value(), conn_state ? std::optional<std::uint8_t>(static_cast<std::uint8_t>(*conn_state)) : std::nullopt,
-        false);
+        me.has_value());
     auto clicked = draw_sidebar(items, route, status);
-    if (clicked && clicked->route != route) route = clicked->route;
+    if (clicked && clicked->route != route) navigate(*this, clicked->route);
   }
   ImGui::End();
 
@@ -211,15 +244,43 @@ void DesktopApp::update(Gui& gui) {
   top += draw_announcement_panel(*this, ImVec2(origin.x + side_w, top), page_w);
 
   if (begin_panel("##page", ImVec2(origin.x + side_w, top), ImVec2(page_w, size.y - (top - origin.y)), colour::panel)) {
-    ImGui::BeginChild("##scroll", ImVec2(0, 0), false);
-    page_placeholder(*this);
-    vgap(20);
-    ImGui::EndChild();
+    page_dispatcher(*this);
   }
   ImGui::End();
 
+  // The open dialog over a backdrop that takes every click.
+  if (dialog) {
+    ImGui::SetNextWindowPos(origin);
+    ImGui::SetNextWindowSize(size);
+    ImGui::PushStyleColor(ImGuiCol_WindowBg, IM_COL32(0, 0, 0, 150));
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
+    ImGui::Begin("##backdrop", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
+                                            ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoNav);
+    ImGui::End();
+    ImGui::PopStyleVar();
+    ImGui::PopStyleColor();
+    ImGui::SetNextWindowPos(ImVec2(origin.x + size.x * 0.5f, origin.y + size.y * 0.5f), ImGuiCond_Always,
+                            ImVec2(0.5f, 0.5f));
+    ImGui::SetNextWindowSizeConstraints(ImVec2(500, 0), ImVec2(500, size.y - 40));
+    ImGui::PushStyleColor(ImGuiCol_WindowBg, rgb(colour::side_fill));
+    ImGui::PushStyleColor(ImGuiCol_Border, rgb(colour::border));
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 1.0f);
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 14.0f);
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(20, 20));
+    ImGui::Begin("##dialog", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
+                                          ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_AlwaysAutoResize);
+    ImGui::BringWindowToDisplayFront(ImGui::GetCurrentWindow());
+    dialog_host(*this);
+    ImGui::End();
+    ImGui::PopStyleVar(3);
+    ImGui::PopStyleColor(2);
+  }
+
   draw_toasts(toasts, now());
   draw_notice(notice, now());
+
+  // 11. The unattended run.
+  if (smoke) smoke_step(*this, [&gui] { gui.close(); });
 
   gui.request_repaint_after(std::chrono::milliseconds(wants_fast_repaint(*this) ? 50 : 200));
 }

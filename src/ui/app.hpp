@@ -9,11 +9,18 @@
 #include <utility>
 #include <vector>
 
+#include <set>
+
+#include "api/answers.hpp"
+#include "api/api_types.hpp"
 #include "api/config.hpp"
+#include "json/json.hpp"
 #include "game/records.hpp"
 #include "game/table.hpp"
 #include "proto/drill.hpp"
 #include "proto/legal.hpp"
+#include "session/session.hpp"
+#include "util/clock.hpp"
 #include "session/session_types.hpp"
 #include "ui/client_meta.hpp"
 #include "ui/gui.hpp"
@@ -50,25 +57,65 @@ struct DelayedEvent {
 
 class DesktopApp : public GuiApp {
  public:
-  DesktopApp(bool smoke, NowFn now = {});
+  // `first_requests` false leaves out the start-up requests (tests that drive replies by hand).
+  DesktopApp(bool smoke, NowFn now = {}, bool first_requests = true);
 
   void update(Gui& gui) override;
   void on_exit(Gui& gui) override;
 
   Instant now() const { return now_(); }
 
-  // Settings and account
+  // Settings, channel and account
   api::Config config;
+  api::ApiSender api_tx;
+  api::ApiReceiver api_rx;
+  std::set<api::ApiKind> pending_kinds;
+  std::optional<api::MeInfo> me;
+
+  // Cached server answers
+  std::optional<json::Value> overview_json;
+  std::optional<json::Value> diagnosis_json;
+  std::optional<json::Value> preflop_stats_json;
+  std::optional<json::Value> leak_trend_json;
+  std::optional<json::Value> rating_json;
+  std::optional<std::vector<api::CourseJson>> courses;
+  std::optional<std::string> selected_course;
+  std::optional<std::vector<api::StreetStatRow>> street_stats;
+  std::optional<api::BaselineInfo> baseline;
+  std::optional<api::TodayJson> today;
+  std::optional<api::RatingHistoryJson> rating_history;
+  std::optional<std::vector<api::BenchmarkRow>> benchmark;
+  std::optional<api::WeeklyJson> weekly;
+  std::optional<api::LeakMapJson> leak_map;
+
+  // Account dialogs and the browser sign-in
+  std::string login_import_text;
+  std::string profile_nickname;
+  std::optional<std::string> profile_level;
+  bool profile_filled = false;  // the profile dialog took the saved values on its first frame
+  std::optional<std::string> login_code;
+  Instant login_started_at{};
+  std::optional<Instant> login_polled_at;
+
+  // Cloud synchronisation and re-login
+  bool cloud_pull_started = false;
+  bool cloud_sync_unavailable = false;
+  std::optional<Instant> reissue_at;
+  std::optional<Instant> guest_relogin_at;
 
   // Game and drill
   TableState table;
   std::optional<DrillState> drill;
   std::optional<SessionHandle> session;
+  SessionSettings session_settings;  // the product's timings; tests shorten them
   std::optional<ConnState> conn_state;
   std::deque<DelayedEvent> delayed_events;
   std::vector<HandRec> session_hands;
   std::optional<SessionSummary> last_summary;
   bool session_saved = false;
+  // Set when the archive's hand or scenario folder changed under a page's list (after a pull).
+  bool real_hands_stale = false;
+  bool scenarios_stale = false;
   std::uint64_t raise_to = 40;
   std::uint64_t action_timeout_ms = 30000;
   std::optional<Instant> turn_started_at;
@@ -83,11 +130,14 @@ class DesktopApp : public GuiApp {
   std::optional<std::pair<std::string, Instant>> notice;
   bool law_box_ticked = false;
 
-  // Update
+  // Client version, announcement and update
   std::optional<ClientMeta> client_meta;
   std::optional<std::string> notice_banner;
   std::optional<std::string> notice_link;
   UpdateHandle update_state = std::make_shared<SharedUpdateState>();
+
+  // The wall clock that stamps stored records; tests fix it.
+  WallClock wall_clock;
 
   // Timing and the unattended run
   Instant started_at{};

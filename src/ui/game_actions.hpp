@@ -1,5 +1,6 @@
 #pragma once
 // Starting and stopping play.
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -9,8 +10,21 @@ namespace quarro::ui {
 
 class DesktopApp;
 
+// Starts a practice match against the AI for `seats` seats and shows the table.
+void start_game(DesktopApp& app, std::uint8_t seats);
+// Starts one drill question of a street (and a course's scenario when given).
+void start_drill(DesktopApp& app, const std::string& street, const std::optional<std::string>& scenario,
+                 const std::optional<std::string>& label);
+
+// The AI level to play: the configured one when it names a level, else "skilled".
+std::string match_ai_level(const std::string& configured);
+
 // Closes the running session, if any, without telling the server (Close, then both ends dropped).
 void end_session(DesktopApp& app);
+
+// Ends the practice game properly: "end_session" to the server, the summary, the stored session
+// and its cloud copy, then the summary page.
+void finish_practice(DesktopApp& app);
 
 // Stores the answer's text in the drill and sends it when a session is held.
 void answer_drill(DesktopApp& app, const Action& action);

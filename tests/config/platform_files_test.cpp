@@ -107,6 +107,10 @@ TEST(ReadFileWhole, ReadsBytesAndRefusesWhatIsNoRegularFileOrTooLarge) {
   EXPECT_FALSE(read_file_whole(dir / "f", 2).ok());
   EXPECT_FALSE(read_file_whole(dir / "missing").ok());
   EXPECT_FALSE(read_file_whole(dir.path()).ok());
+
+  // A named pipe where a record should be is refused at once instead of waiting for a writer.
+  ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
+  EXPECT_FALSE(read_file_whole(dir / "pipe").ok());
 }
 
 // ----- names and texts -----

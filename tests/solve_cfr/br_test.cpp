@@ -1,10 +1,10 @@
-#include "br.hpp"
+#include "ref_br.hpp"
 
 #include <gtest/gtest.h>
 
 #include "fixtures.hpp"
 
-namespace quarro::solve {
+namespace quarro::reference {
 namespace {
 
 using testing::make_deal;
@@ -148,4 +148,4 @@ TEST(Exploitability, ZeroAtAnEquilibriumAndNeverNegative) {
 }
 
 }  // namespace
-}  // namespace quarro::solve
+}  // namespace quarro::reference

@@ -4,12 +4,12 @@
 #include <cmath>
 #include <string>
 
-#include "br.hpp"
-#include "cfr.hpp"
+#include "ref_br.hpp"
+#include "ref_cfr.hpp"
 #include "fixtures.hpp"
-#include "mccfr.hpp"
+#include "ref_mccfr.hpp"
 
-namespace quarro::solve {
+namespace quarro::reference {
 namespace {
 
 using testing::draws_between;
@@ -270,4 +270,4 @@ INSTANTIATE_TEST_SUITE_P(BothAlgorithms, PolarisedRiver,
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
-}  // namespace quarro::solve
+}  // namespace quarro::reference

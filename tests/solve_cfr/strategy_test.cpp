@@ -1,4 +1,4 @@
-#include "strategy.hpp"
+#include "ref_strategy.hpp"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 
 #include "fixtures.hpp"
 
-namespace quarro::solve {
+namespace quarro::reference {
 namespace {
 
 using A = TreeAction;
@@ -132,4 +132,4 @@ TEST(SampleIndex, FirstRunningSumThatReachesTheDraw) {
 }
 
 }  // namespace
-}  // namespace quarro::solve
+}  // namespace quarro::reference

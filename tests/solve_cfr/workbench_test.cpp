@@ -11,6 +11,7 @@
 
 #include "fixtures.hpp"
 #include "parallel.hpp"
+#include "ref_workbench.hpp"
 
 namespace quarro::solve {
 namespace {
@@ -141,11 +142,11 @@ TEST(RunScopedWorkers, ValuesInOrderAndExceptionsAsText) {
 }
 
 TEST(MergeBlocks, EmptyOrMixedBlocksAreRefused) {
-  EXPECT_EQ(merge_blocks({}).error(), "至少一个求解块");
-  std::vector<BlockSolver> mixed;
-  mixed.emplace_back(new_cfr_state(BucketGame{}));
-  mixed.emplace_back(new_mccfr_state(BucketGame{}));
-  EXPECT_EQ(merge_blocks(std::move(mixed)).error(),
+  EXPECT_EQ(reference::merge_blocks({}).error(), "至少一个求解块");
+  std::vector<reference::BlockSolver> mixed;
+  mixed.emplace_back(reference::new_cfr_state(BucketGame{}));
+  mixed.emplace_back(reference::new_mccfr_state(BucketGame{}));
+  EXPECT_EQ(reference::merge_blocks(std::move(mixed)).error(),
             "internal error: entered unreachable code: 算法配置不一致的块合并");
 }
 
@@ -384,14 +385,14 @@ TEST(SolveBlock, SeedsItsGeneratorFromTheBlockNumberAndCountsProgress) {
   for (const bool es : {false, true}) {
     const SolveSpec spec = river_spec(es, 0);
     const SolveProgress progress = make_solve_progress();
-    const BlockSolver idle = solve_block(3, SolveBlock{10, 0}, spec, sampled_river_game(5, 4), std::nullopt, progress);
+    const reference::BlockSolver idle = reference::solve_block(3, SolveBlock{10, 0}, spec, sampled_river_game(5, 4), std::nullopt, progress);
     std::visit([&](const auto& s) { EXPECT_EQ(s.rng, block_seed(spec.seed, 3)); }, idle);
     EXPECT_EQ(idle.index(), es ? 1u : 0u);
     EXPECT_EQ(progress->load(), 0u);
 
-    const BlockSolver ran = solve_block(1, SolveBlock{100, 21}, spec, sampled_river_game(5, 4), std::nullopt, progress);
+    const reference::BlockSolver ran = reference::solve_block(1, SolveBlock{100, 21}, spec, sampled_river_game(5, 4), std::nullopt, progress);
     EXPECT_EQ(progress->load(), 21u);
-    if (const auto* m = std::get_if<EsMccfrState>(&ran)) {
+    if (const auto* m = std::get_if<reference::EsMccfrState>(&ran)) {
       EXPECT_EQ(m->strategy_exponent, 1.5);
     }
   }
@@ -400,9 +401,9 @@ TEST(SolveBlock, SeedsItsGeneratorFromTheBlockNumberAndCountsProgress) {
 TEST(SolveBlock, AverageStrategiesAreDistributions) {
   for (const bool es : {false, true}) {
     const SolveSpec spec = river_spec(es, 0);
-    const BlockSolver s =
-        solve_block(0, SolveBlock{0, es ? 3000u : 300u}, spec, sampled_river_game(40, 5), std::nullopt, nullptr);
-    const StrategyMap avg = block_average_strategy(s);
+    const reference::BlockSolver s =
+        reference::solve_block(0, SolveBlock{0, es ? 3000u : 300u}, spec, sampled_river_game(40, 5), std::nullopt, nullptr);
+    const StrategyMap avg = reference::block_average_strategy(s);
     EXPECT_GT(avg.size(), 20u);
     for (const auto& [key, row] : avg) {
       double sum = 0.0;

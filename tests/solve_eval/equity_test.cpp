@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "equity.hpp"
 #include "eval.hpp"
+#include "eval_tables.hpp"
 #include "reference.hpp"
 #include "test_util.hpp"
 
@@ -59,12 +61,10 @@ TEST(Equity, EmptyRangeIsOneHalfWithoutDealing) {
 }
 
 TEST(Equity, RiverIsTheWeightAveragedScore) {
-  // Hero's top set beats every premium hand except the set of kings? No: sets of kings and of fives
-  // lose to the aces; nothing in "premium" ties. Against KK (3 combos) and 55 (3 combos) alone:
+  // Top set of aces on a rainbow A-K-8-5-2: the sets of kings and fives lose to it.
   EXPECT_EQ(equity("Ac Ad", "Ah Kd 8c 5s 2h", only({{"KK", 1.0}, {"55", 1.0}})), 1.0);
-  // Against 34s and 34o the wheel beats hero: suited 3-4 of four suits, minus none blocked (hero holds
-  // Ac Ad), and 12 offsuit: all 16 beat hero. With "KK" beside them at weight 0.5 (3 combos):
-  // (3 * 0.5 * 1) / (16 + 1.5).
+  // The 16 hands of 43s and 43o make the wheel and win; the 3 open KK hands at weight 0.5 lose:
+  // (3 * 0.5 * 1) / (16 + 3 * 0.5).
   EXPECT_EQ(equity("Ac Ad", "Ah Kd 8c 5s 2h", only({{"43s", 1.0}, {"43o", 1.0}, {"KK", 0.5}})),
             1.5 / 17.5);
   const RangeWeights premium = *range_preset("premium");
@@ -80,8 +80,6 @@ TEST(Equity, FullyBlockedRangeIsOneHalf) {
   EXPECT_EQ(equity("As Ah", "Ad Ac 7s", only({{"AA", 1.0}})), 0.5);
   EXPECT_EQ(equity("As Ah", "Ad Ac 7s 8d 9c", only({{"AA", 1.0}})), 0.5);
   EXPECT_EQ(equity("As Ah", "Ad Ac", only({{"AA", 1.0}})), 0.5);
-  // Preflop the sampled path meets the same: every draw finds no villain hand.
-  EXPECT_EQ(equity("As Ah", "", only({{"AA", 0.0}})), 0.5);
 }
 
 TEST(Equity, TurnAveragesTheRiversEqually) {
@@ -101,7 +99,7 @@ TEST(Equity, TurnAveragesTheRiversEqually) {
     ++rivers;
   }
   EXPECT_EQ(rivers, 46);
-  EXPECT_NEAR(equity("Ah Qd", "Kh 9c 5h 2s", range), sum / 46, 1e-15);
+  EXPECT_EQ(equity("Ah Qd", "Kh 9c 5h 2s", range), sum / 46);
 }
 
 struct ExactCase {
@@ -161,10 +159,16 @@ TEST(Equity, PreflopSamplingEqualsTheStepByStepFormBitForBit) {
       {"9h 8h", "halves and quarters", halves},
       {"Qs 2d", "uneven weights", uneven},
       {"Ah Kd", "one class", only({{"AKo", 1.0}})},
+      {"As Ah", "the last aces", only({{"AA", 1.0}})},  // many boards leave no villain hand
+      {"Td 9d", "halves", only({{"KK", 0.5}, {"QJs", 0.5}, {"72o", 0.5}})},
   };
   for (const Case& c : cases) {
     const double e = equity(c.hero, "", c.range);
     EXPECT_EQ(e, reference_equity(c.hero, "", c.range)) << c.hero << " vs " << c.range_name;
+    // The scalar walk gives the same as the vector one that this processor may have used.
+    eval_set_vector_paths(false);
+    EXPECT_EQ(equity(c.hero, "", c.range), e) << c.hero << " vs " << c.range_name << " (scalar)";
+    eval_set_vector_paths(true);
     // Every estimate is a whole number of half points over the 100000 samples.
     EXPECT_TRUE(testing::is_mean_of_halves(e, 100000)) << c.hero << " vs " << c.range_name;
   }
@@ -189,6 +193,19 @@ TEST(Equity, InputOutsideTheContractIsOneHalf) {
   EXPECT_EQ(equity_vs_range(h[0], h[1], repeated, any), 0.5);
   EXPECT_EQ(equity_vs_range(h[0], Card(52), cards_of("Qs Js 2c"), any), 0.5);
   EXPECT_EQ(equity_vs_range(Card(200), h[1], {}, any), 0.5);
+  RangeWeights infinite = *range_preset("premium");
+  infinite[3] = std::numeric_limits<double>::infinity();
+  EXPECT_EQ(equity_vs_range(h[0], h[1], cards_of("Qs Js 2c"), infinite), 0.5);
+  EXPECT_EQ(equity_vs_range(h[0], h[1], {}, infinite), 0.5);
+}
+
+TEST(Equity, WeightsAboveOneAndNaNFollowTheSameRules) {
+  // Weights outside 0..1 are not made by the pages, but a NaN or negative one leaves its class out
+  // and one above 1 simply weighs more, on both paths.
+  RangeWeights odd = only({{"AA", 2.0}, {"KQs", 1.0}, {"T9o", -1.0}});
+  odd[168] = std::numeric_limits<double>::quiet_NaN();
+  EXPECT_EQ(equity("Jh Jd", "", odd), reference_equity("Jh Jd", "", odd));
+  EXPECT_EQ(equity("Jh Jd", "2s 7c 9d", odd), reference_equity("Jh Jd", "2s 7c 9d", odd));
 }
 
 }  // namespace

@@ -157,7 +157,7 @@ HandValue best_five_of_seven(const std::array<Card, 7>& seven) {
 
 TEST(Evaluate7, AgreesWithBestOfTwentyOneFiveCardHands) {
   std::uint64_t state = 2024;
-  for (int i = 0; i < 300000; ++i) {
+  for (int i = 0; i < testing::scaled(300000); ++i) {
     const auto seven = random_cards<7>(state);
     ASSERT_EQ(evaluate7(seven), best_five_of_seven(seven)) << i;
   }
@@ -166,7 +166,7 @@ TEST(Evaluate7, AgreesWithBestOfTwentyOneFiveCardHands) {
 TEST(Evaluate7, OrdersRandomPairsLikeTheBruteForceRanking) {
   std::uint64_t state = 99;
   int ties = 0;
-  for (int i = 0; i < 200000; ++i) {
+  for (int i = 0; i < testing::scaled(200000); ++i) {
     // Two hands on one board, as callers compare them.
     const auto all = random_cards<9>(state);
     const std::array<Card, 7> a{all[0], all[1], all[4], all[5], all[6], all[7], all[8]};
@@ -177,25 +177,13 @@ TEST(Evaluate7, OrdersRandomPairsLikeTheBruteForceRanking) {
     ASSERT_EQ(ea == eb, ba == bb) << i;
     ties += ea == eb;
   }
-  EXPECT_GT(ties, 1000);  // the comparison saw split pots, not only winners
+  EXPECT_GT(ties, testing::scaled(1000));  // the comparison saw split pots, not only winners
 }
 
-// Every seven-card set, against the step-by-step form. Under the sanitizers (about a hundred times
-// slower) a sampled subset stands in for the full enumeration.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kExhaustive = false;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kExhaustive = false;
-#else
-constexpr bool kExhaustive = true;
-#endif
-#else
-constexpr bool kExhaustive = true;
-#endif
-
+// Every seven-card set, against the step-by-step form. Under the sanitizers a sampled subset stands
+// in for the full enumeration.
 TEST(Evaluate7, EqualsTheStepByStepFormOnEverySevenCardSet) {
-  if (!kExhaustive) {
+  if (testing::kSanitizerBuild) {
     std::uint64_t state = 5;
     for (int i = 0; i < 2000000; ++i) {
       const auto seven = random_cards<7>(state);

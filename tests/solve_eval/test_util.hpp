@@ -13,6 +13,21 @@
 
 namespace quarro::solve::testing {
 
+// Sanitizer builds run the evaluator about a hundred times slower: the long loops sample less there.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kSanitizerBuild = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr bool kSanitizerBuild = true;
+#else
+inline constexpr bool kSanitizerBuild = false;
+#endif
+#else
+inline constexpr bool kSanitizerBuild = false;
+#endif
+
+inline int scaled(int full) { return kSanitizerBuild ? full / 10 : full; }
+
 // Cards from their text form ("As Kd 7h"); the test fails on text that does not read.
 inline std::vector<Card> cards_of(std::string_view text) {
   auto cards = parse_cards(text, 0, 52);

@@ -2,9 +2,10 @@
 // The abstract game every solver plays: a heads-up postflop spot of one to three streets in which
 // each player sees only the strength bucket of their own hand on the current street.
 //
-// The game is never stored as a tree. A node is found again by replaying its action history from the
-// root (node_at_history); decision nodes carry the infoset key under which the solvers keep their
-// tables. Payoffs are player 0's net win in big blinds.
+// This is the game's definition: a node is found by replaying its action history from the root
+// (node_at_history), and decision nodes carry the infoset key under which the solvers keep their
+// tables. The solvers themselves walk the same game laid out once as a tree (dense_game.hpp).
+// Payoffs are player 0's net win in big blinds.
 //
 // Money: when the first street begins each player has 1 bb in (contribution c = 1). A bet of pot
 // fraction f takes the bettor from c to c + 2c*f; no contribution counts for more than `stack`.

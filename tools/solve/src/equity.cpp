@@ -2,11 +2,19 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <vector>
 
 #include "eval_tables.hpp"
 #include "rng.hpp"
+
+// The vector form of the sampled equity's inner walk needs AVX-512 (64-bit lane products); it is
+// compiled in on x86-64 with GCC and chosen at run time only on processors that have it.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define QUARRO_EQUITY_AVX512 1
+#include <immintrin.h>
+#endif
 
 namespace quarro::solve {
 namespace {
@@ -73,11 +81,6 @@ Prepared prepare(const EvalTables& t, const std::vector<Combo>& list, CardMask d
   return p;
 }
 
-struct Board {
-  std::array<Card, 5> cards{};
-  EvalPartial partial;
-};
-
 double exact_equity(const EvalTables& t, Card h1, Card h2, std::span<const Card> board, const Prepared& p,
                     const std::vector<Card>& live, unsigned k) {
   const unsigned n = static_cast<unsigned>(live.size());
@@ -125,13 +128,13 @@ double score_of(HandValue hero, HandValue villain) {
   return hero > villain ? 1.0 : (hero == villain ? 0.5 : 0.0);
 }
 
-// Weights that are all multiples of 2^-42 add up without rounding in any order (a range sums to at
-// most 1326 < 2^11, so every partial sum fits in 53 bits). The presets and halves qualify.
+// Weights in 0..1 that are all multiples of 2^-42 add up without rounding in any order (a range
+// sums to at most 1326 < 2^11, so every partial sum fits in 53 bits). The presets and halves qualify.
 constexpr double kUnitScale = 0x1.0p42;
 bool weights_are_exact(const Prepared& p) {
   for (double w : p.weight) {
     const double s = w * kUnitScale;
-    if (s != std::floor(s)) return false;
+    if (!(w <= 1.0) || s != std::floor(s)) return false;
   }
   return true;
 }
@@ -169,6 +172,106 @@ std::uint64_t seed_of(Card h1, Card h2, std::span<const Card> board) {
   return p.size();
 }
 
+// When every hand weighs the same power of two w, the running total at the j-th open hand is j * w
+// exactly and the test weight > u * total reads 1 > u * j, where u = Z * 2^-53 for the draw's top 53
+// bits Z and the product rounds to nearest. That product stays below 1 exactly when Z * j < 2^53,
+// i.e. Z < ceil(2^53 / j): one integer comparison per hand, with the thresholds computed once.
+std::vector<std::uint64_t> unit_weight_thresholds(std::size_t count) {
+  std::vector<std::uint64_t> thr(count + 1);
+  thr[0] = 0;  // no open hand left: nothing passes
+  for (std::size_t j = 1; j <= count; ++j) thr[j] = ((std::uint64_t{1} << 53) + j - 1) / j;
+  return thr;
+}
+
+bool weights_are_one_power_of_two(const Prepared& p) {
+  if (p.size() == 0) return false;
+  int exponent = 0;
+  if (std::frexp(p.weight[0], &exponent) != 0.5) return false;
+  for (double w : p.weight)
+    if (w != p.weight[0]) return false;
+  return true;
+}
+
+// The scalar walk for hands of equal power-of-two weight, from position `end` (exclusive) down;
+// `j` open hands remain, the next of which draws from `draw_state`.
+std::size_t walk_equal(const CardMask* masks, std::size_t end, const std::uint64_t* thresholds, CardMask dealt,
+                       std::uint64_t draw_state, std::uint64_t j, std::size_t none) {
+#pragma GCC unroll 4
+  for (std::size_t i = end; i-- > 0;) {
+    const std::uint64_t open = static_cast<std::uint64_t>((masks[i] & dealt) != 0) - 1;
+    const bool pass = (splitmix64_mix(draw_state) >> 11) < thresholds[j];
+    if (pass & (open != 0)) return i;
+    draw_state -= kSplitMix64Gamma & open;
+    j -= 1 & open;
+  }
+  return none;
+}
+
+#if defined(QUARRO_EQUITY_AVX512)
+// Lane k of entry b: how many of the lanes above k are set in the 8-bit mask b, one byte per lane.
+constexpr std::array<std::uint64_t, 256> make_above_counts() {
+  std::array<std::uint64_t, 256> packed{};
+  for (unsigned b = 0; b < 256; ++b)
+    for (unsigned k = 0; k < 8; ++k)
+      packed[b] |= static_cast<std::uint64_t>(std::popcount(b >> (k + 1))) << (8 * k);
+  return packed;
+}
+constexpr std::array<std::uint64_t, 256> kAboveCounts = make_above_counts();
+
+// GCC 12 warns about the deliberately undefined upper halves inside its own AVX-512 headers.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+// The same walk, eight hands at a time: within a block the lanes above a hand (walked before it)
+// say how many draws and open hands lie between it and the block's first, so every lane gets its
+// own draw state and threshold without a loop-carried step.
+__attribute__((target("avx512f,avx512dq"))) std::size_t walk_equal_avx512(
+    const CardMask* masks, std::size_t end, const std::uint64_t* thresholds, CardMask dealt,
+    std::uint64_t draw_state, std::uint64_t j, std::size_t none) {
+  const __m512i vdealt = _mm512_set1_epi64(static_cast<long long>(dealt));
+  const __m512i vgamma = _mm512_set1_epi64(static_cast<long long>(kSplitMix64Gamma));
+  const __m512i m1 = _mm512_set1_epi64(static_cast<long long>(0xBF58476D1CE4E5B9ull));
+  const __m512i m2 = _mm512_set1_epi64(static_cast<long long>(0x94D049BB133111EBull));
+  // Only the count of open hands walked so far carries from block to block; the states and
+  // thresholds follow from it.
+  std::uint64_t seen = 0;
+  while (end >= 8) {
+    const std::size_t base = end - 8;
+    const __m512i m = _mm512_loadu_si512(masks + base);
+    const __mmask8 open = _mm512_testn_epi64_mask(m, vdealt);
+    const __m512i above = _mm512_cvtepu8_epi64(_mm_cvtsi64_si128(static_cast<long long>(kAboveCounts[open])));
+    const std::uint64_t block_state = draw_state - kSplitMix64Gamma * seen;
+    __m512i z = _mm512_sub_epi64(_mm512_set1_epi64(static_cast<long long>(block_state)),
+                                 _mm512_mullo_epi64(above, vgamma));
+    const __m512i jv = _mm512_sub_epi64(_mm512_set1_epi64(static_cast<long long>(j - seen)), above);
+    const __m512i thr = _mm512_i64gather_epi64(jv, reinterpret_cast<const long long*>(thresholds), 8);
+    z = _mm512_mullo_epi64(_mm512_xor_si512(z, _mm512_srli_epi64(z, 30)), m1);
+    z = _mm512_mullo_epi64(_mm512_xor_si512(z, _mm512_srli_epi64(z, 27)), m2);
+    z = _mm512_xor_si512(z, _mm512_srli_epi64(z, 31));
+    const __mmask8 pass = _mm512_mask_cmplt_epu64_mask(open, _mm512_srli_epi64(z, 11), thr);
+    if (pass != 0) return base + static_cast<std::size_t>(31 - std::countl_zero(static_cast<unsigned>(pass)));
+    seen += static_cast<unsigned>(std::popcount(static_cast<unsigned>(open)));
+    end = base;
+  }
+  return walk_equal(masks, end, thresholds, dealt, draw_state - kSplitMix64Gamma * seen, j - seen, none);
+}
+#pragma GCC diagnostic pop
+
+bool cpu_has_avx512() {
+  static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq");
+  return has;
+}
+#endif
+
+// last_passing for hands of equal power-of-two weight; `open_count` hands are open.
+std::size_t last_passing_equal(const Prepared& p, const std::uint64_t* thresholds, CardMask dealt,
+                               std::uint64_t after, std::uint64_t open_count) {
+#if defined(QUARRO_EQUITY_AVX512)
+  if (cpu_has_avx512() && eval_vector_paths_enabled())
+    return walk_equal_avx512(p.mask.data(), p.size(), thresholds, dealt, after, open_count, p.size());
+#endif
+  return walk_equal(p.mask.data(), p.size(), thresholds, dealt, after, open_count, p.size());
+}
+
 // The sampled estimate. Each sample deals the board by a partial shuffle and then picks one villain
 // hand by weighted reservoir sampling: every open hand, in list order, adds its weight to a running
 // total, takes one draw u and becomes the choice when weight > u * total.
@@ -187,6 +290,9 @@ double sampled_equity(const EvalTables& t, Card h1, Card h2, std::span<const Car
   std::uint64_t state = seed_of(h1, h2, board);
 
   const bool exact_totals = weights_are_exact(p);
+  const bool equal_totals = exact_totals && weights_are_one_power_of_two(p);
+  const std::vector<std::uint64_t> thresholds =
+      equal_totals ? unit_weight_thresholds(m) : std::vector<std::uint64_t>{};
   // For the backward scan: the weights in units of 2^-42, the total over the list, and per card and
   // per pair of cards the number and weight of the hands holding them, so that a sample's open
   // total follows from its dealt cards by inclusion and exclusion.
@@ -244,7 +350,8 @@ double sampled_equity(const EvalTables& t, Card h1, Card h2, std::span<const Car
         }
       }
       const std::uint64_t after = splitmix64_jump(state, open_count);
-      chosen = last_passing(p, units.data(), dealt, after, open_units);
+      chosen = equal_totals ? last_passing_equal(p, thresholds.data(), dealt, after, open_count)
+                            : last_passing(p, units.data(), dealt, after, open_units);
       state = after;
     } else {
       double total = 0;
@@ -291,6 +398,9 @@ double equity_vs_range(Card hero1, Card hero2, std::span<const Card> board, cons
   if (!take(hero1) || !take(hero2)) return 0.5;
   for (Card c : board)
     if (!take(c)) return 0.5;
+
+  for (double w : range)
+    if (std::isinf(w)) return 0.5;  // an infinite weight swamps every average into NaN
 
   const std::vector<Combo> list = villain_combos(range);
   if (list.empty()) return 0.5;

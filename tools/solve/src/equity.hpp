@@ -8,8 +8,9 @@
 // samples, seeded from the input cards in their order; the same input always gives the same value.
 //
 // No villain hand left (an empty range, or every hand blocked on every board): 0.5. Input outside
-// the callers' contract (a card above 51, a repeated card, more than five board cards) also gives
-// 0.5 rather than a meaningless number.
+// the callers' contract (a card above 51, a repeated card, more than five board cards, an infinite
+// weight) also gives 0.5 rather than a meaningless number. A weight of NaN or at most 0 leaves its
+// class out.
 #include <cstdint>
 #include <span>
 

@@ -1,6 +1,7 @@
 #include "eval.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstdlib>
 #include <vector>
@@ -190,7 +191,12 @@ void build_tables(EvalTables& t) {
     t.card_key[c] = mult[c >> 2] | std::uint64_t{1} << (32 + 8 * (c & 3));
 }
 
+std::atomic<bool> g_vector_paths{true};
+
 }  // namespace
+
+void eval_set_vector_paths(bool enabled) { g_vector_paths.store(enabled, std::memory_order_relaxed); }
+bool eval_vector_paths_enabled() { return g_vector_paths.load(std::memory_order_relaxed); }
 
 const EvalTables& eval_tables() {
   static const bool built = (build_tables(g_tables), true);

@@ -80,4 +80,9 @@ inline HandValue eval_with(const EvalTables& t, const EvalPartial& p, const Eval
   return eval_value(t, p.key + two.key, p.lanes | two.lanes);
 }
 
+// The engine picks vector forms of its inner loops where the processor has them; their results are
+// identical to the scalar forms. Tests switch them off to compare the two.
+void eval_set_vector_paths(bool enabled);
+bool eval_vector_paths_enabled();
+
 }  // namespace quarro::solve

@@ -1,7 +1,9 @@
 #pragma once
 // Scoped worker threads: one per task, started in task order and all joined before the call
 // returns. A worker never lets an exception out of its thread: it becomes the run's error text.
+#include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <exception>
 #include <new>
 #include <optional>
@@ -70,6 +72,26 @@ Result<std::vector<T>> run_scoped_workers(std::size_t count, const Work& work, c
     out.push_back(std::move(*values[i]));
   }
   return out;
+}
+
+// Runs work(worker, begin, end) over contiguous ranges of [0, n), one per thread on up to `threads`
+// threads, the ranges in order (worker 0 has the first). On one thread, or for fewer than two
+// items, it runs here. A failure to start a thread or an exception of the work is thrown again as
+// an EngineFault carrying its text.
+template <class Work>
+void parallel_ranges(std::size_t n, std::uint64_t threads, const Work& work) {
+  const std::size_t wanted = threads == 0 ? 1 : static_cast<std::size_t>(threads);
+  const std::size_t workers = std::min(wanted, n);
+  if (workers <= 1) {
+    work(std::size_t{0}, std::size_t{0}, n);
+    return;
+  }
+  const auto task = [&](std::size_t w) {
+    work(w, n * w / workers, n * (w + 1) / workers);
+    return 0;
+  };
+  Result<std::vector<int>> r = run_scoped_workers<int>(workers, task, "求解线程异常");
+  if (!r) engine_fault(r.error());
 }
 
 }  // namespace quarro::solve

@@ -1,11 +1,16 @@
 #include "solve_spec.hpp"
 
+#include <algorithm>
 #include <array>
+#include <atomic>
+#include <initializer_list>
 #include <cmath>
 #include <map>
 #include <numeric>
 
 #include "eval.hpp"
+#include "eval_tables.hpp"
+#include "parallel.hpp"
 #include "flop_turn_river.hpp"
 #include "rng.hpp"
 #include "solve_text.hpp"
@@ -24,23 +29,145 @@ std::string quoted_list(const std::vector<std::string>& texts) {
   return out + "]";
 }
 
-// Player 0 before player 1 on each street, first street first. Only the flop draws from the deal
-// generator, so a flop-to-river spec's deals diverge from a river spec's after the first one.
-void bucket_street(SampledDeal& deal, std::uint64_t street_from_river, std::uint8_t buckets, std::uint64_t& rng) {
-  const std::array<std::array<std::uint8_t, 2>, 2> holes{deal.p0_hole, deal.p1_hole};
-  for (std::size_t p = 0; p < 2; ++p) {
-    double strength = 0.0;
-    if (street_from_river == 2) {
-      const std::array<std::uint8_t, 3> flop{deal.board[0], deal.board[1], deal.board[2]};
-      strength = flop_hand_strength(flop, holes[p], kFlopSamples, rng);
-    } else if (street_from_river == 1) {
-      const std::array<std::uint8_t, 4> turn{deal.board[0], deal.board[1], deal.board[2], deal.board[3]};
-      strength = turn_hand_strength(turn, holes[p]);
-    } else {
-      strength = river_hand_strength(deal.board, holes[p]);
-    }
-    (p == 0 ? deal.p0_buckets : deal.p1_buckets).push_back(bucket_of(strength, buckets));
+// Outputs of the deal generator one deal takes: nine shuffle steps, and on the flop two per
+// runout for each player's strength.
+std::uint64_t deal_steps(std::uint64_t streets) { return 9 + (streets == 3 ? 2 * 2 * kFlopSamples : 0); }
+
+// Twice the score of one hand value against the values of opponent pairs, counting only the pairs
+// that hold neither of the hand's cards. `pairs` lists each pair's cards and value.
+struct PairValue {
+  CardMask cards;
+  HandValue value;
+};
+
+std::uint64_t halves_against(const std::vector<PairValue>& pairs, std::uint8_t a, std::uint8_t b, HandValue mine) {
+  const CardMask hand = card_bit(a) | card_bit(b);
+  std::uint64_t halves = 0;
+  for (const PairValue& p : pairs) {
+    const std::uint64_t live = (p.cards & hand) == 0 ? 1 : 0;
+    halves += live * (static_cast<std::uint64_t>(mine > p.value) * 2 + static_cast<std::uint64_t>(mine == p.value));
   }
+  return halves;
+}
+
+// The hand values of every pair of the cards outside `dead`, on a five-card board.
+void board_pairs(const EvalTables& t, const EvalPartial& board, CardMask dead, std::vector<PairValue>& out) {
+  out.clear();
+  std::uint8_t live[kDeckSize];
+  int n = 0;
+  for (int c = 0; c < kDeckSize; ++c)
+    if (!(dead & card_bit(static_cast<Card>(c)))) live[n++] = static_cast<std::uint8_t>(c);
+  for (int x = 0; x + 1 < n; ++x) {
+    EvalPartial with_x = board;
+    with_x.add(t, live[x]);
+    for (int y = x + 1; y < n; ++y) {
+      const HandValue v = eval_value(t, with_x.key + t.card_key[live[y]], with_x.lanes | eval_lane(live[y]));
+      out.push_back({card_bit(live[x]) | card_bit(live[y]), v});
+    }
+  }
+}
+
+double mean_of_halves(std::uint64_t halves, std::uint64_t count) {
+  return static_cast<double>(halves) * 0.5 / static_cast<double>(count);
+}
+
+CardMask mask_of(std::initializer_list<std::uint8_t> cards) {
+  CardMask m = 0;
+  for (std::uint8_t c : cards) m |= card_bit(c);
+  return m;
+}
+
+// Both players' river strengths from one evaluation of every opponent pair on the board: each player
+// scores the pairs that hold neither of its cards, 990 of them, as river_hand_strength does.
+std::array<double, 2> river_strengths(const SampledDeal& d, std::vector<PairValue>& pairs) {
+  const EvalTables& t = eval_tables();
+  EvalPartial b;
+  for (Card c : d.board) b.add(t, c);
+  board_pairs(t, b, mask_of({d.board[0], d.board[1], d.board[2], d.board[3], d.board[4]}), pairs);
+  const std::array<std::array<std::uint8_t, 2>, 2> holes{d.p0_hole, d.p1_hole};
+  std::array<double, 2> out{};
+  for (std::size_t p = 0; p < 2; ++p) {
+    const HandValue mine = eval_with(t, b, eval_pair(t, holes[p][0], holes[p][1]));
+    out[p] = mean_of_halves(halves_against(pairs, holes[p][0], holes[p][1], mine), 990);
+  }
+  return out;
+}
+
+// Both players' turn strengths: for every river card the pairs are evaluated once and each player
+// whose hand does not hold that card scores them, 46 rivers of 990 pairs each.
+std::array<double, 2> turn_strengths(const SampledDeal& d, std::vector<PairValue>& pairs) {
+  const EvalTables& t = eval_tables();
+  EvalPartial b4;
+  for (std::size_t k = 0; k < 4; ++k) b4.add(t, d.board[k]);
+  const CardMask board = mask_of({d.board[0], d.board[1], d.board[2], d.board[3]});
+  const std::array<std::array<std::uint8_t, 2>, 2> holes{d.p0_hole, d.p1_hole};
+  std::array<std::uint64_t, 2> halves{};
+  for (int r = 0; r < kDeckSize; ++r) {
+    const Card river = static_cast<Card>(r);
+    if (board & card_bit(river)) continue;
+    EvalPartial b5 = b4;
+    b5.add(t, river);
+    board_pairs(t, b5, board | card_bit(river), pairs);
+    for (std::size_t p = 0; p < 2; ++p) {
+      if (holes[p][0] == river || holes[p][1] == river) continue;
+      const HandValue mine = eval_with(t, b5, eval_pair(t, holes[p][0], holes[p][1]));
+      halves[p] += halves_against(pairs, holes[p][0], holes[p][1], mine);
+    }
+  }
+  return {mean_of_halves(halves[0], 46 * 990), mean_of_halves(halves[1], 46 * 990)};
+}
+
+// One deal from the generator: the nine-step shuffle, then the buckets street by street (player 0
+// before player 1; only the flop draws from the generator), then the showdown. `shared` counts the
+// turn and river strengths of both players together; otherwise each is asked for on its own.
+SampledDeal sample_one_deal(std::uint64_t& rng, std::uint64_t streets, std::uint8_t buckets, bool shared) {
+  std::array<std::uint8_t, 52> deck{};
+  std::iota(deck.begin(), deck.end(), std::uint8_t{0});
+  // Nine steps of a Fisher-Yates shuffle from the top: just the cards one deal needs.
+  for (std::size_t i = 51; i >= 43; --i) {
+    const std::uint64_t j = splitmix64_next(rng) % (i + 1);
+    std::swap(deck[i], deck[j]);
+  }
+  SampledDeal deal;
+  deal.p0_hole = {deck[43], deck[44]};
+  deal.p1_hole = {deck[45], deck[46]};
+  deal.board = {deck[47], deck[48], deck[49], deck[50], deck[51]};
+  deal.p0_buckets.reserve(streets);
+  deal.p1_buckets.reserve(streets);
+
+  const std::array<std::array<std::uint8_t, 2>, 2> holes{deal.p0_hole, deal.p1_hole};
+  std::vector<PairValue> pairs;
+  if (shared) pairs.reserve(1081);
+  for (std::uint64_t s = 0; s < streets; ++s) {
+    const std::uint64_t from_river = streets - 1 - s;
+    std::array<double, 2> strength{};
+    if (from_river == 2) {
+      const std::array<std::uint8_t, 3> flop{deal.board[0], deal.board[1], deal.board[2]};
+      for (std::size_t p = 0; p < 2; ++p) strength[p] = flop_hand_strength(flop, holes[p], kFlopSamples, rng);
+    } else if (from_river == 1) {
+      const std::array<std::uint8_t, 4> turn{deal.board[0], deal.board[1], deal.board[2], deal.board[3]};
+      if (shared) {
+        strength = turn_strengths(deal, pairs);
+      } else {
+        for (std::size_t p = 0; p < 2; ++p) strength[p] = turn_hand_strength(turn, holes[p]);
+      }
+    } else if (shared) {
+      strength = river_strengths(deal, pairs);
+    } else {
+      for (std::size_t p = 0; p < 2; ++p) strength[p] = river_hand_strength(deal.board, holes[p]);
+    }
+    deal.p0_buckets.push_back(bucket_of(strength[0], buckets));
+    deal.p1_buckets.push_back(bucket_of(strength[1], buckets));
+  }
+
+  const std::array<std::uint8_t, 7> hand0{deal.p0_hole[0], deal.p0_hole[1], deal.board[0], deal.board[1],
+                                          deal.board[2],   deal.board[3],   deal.board[4]};
+  const std::array<std::uint8_t, 7> hand1{deal.p1_hole[0], deal.p1_hole[1], deal.board[0], deal.board[1],
+                                          deal.board[2],   deal.board[3],   deal.board[4]};
+  const std::uint32_t v0 = evaluate7(hand0);
+  const std::uint32_t v1 = evaluate7(hand1);
+  deal.showdown = v0 > v1 ? 1 : (v1 > v0 ? 0 : 2);
+  return deal;
 }
 
 }  // namespace
@@ -97,37 +224,29 @@ std::uint8_t bucket_of(double strength, std::uint8_t buckets) {
   return std::min<std::uint8_t>(byte, static_cast<std::uint8_t>(buckets - 1));
 }
 
-std::vector<SampledDeal> sample_deals(const SolveSpec& spec) {
+std::vector<SampledDeal> sample_deals(const SolveSpec& spec, std::uint64_t threads) {
   const std::uint8_t buckets = static_cast<std::uint8_t>(spec.buckets);
   const std::uint64_t streets = scope_streets(spec.scope);
   // The state starts at the first output of a generator seeded with `seed`.
-  std::uint64_t rng = splitmix64_mix(spec.seed + kSplitMix64Gamma);
+  const std::uint64_t first = splitmix64_mix(spec.seed + kSplitMix64Gamma);
+  const std::uint64_t steps = deal_steps(streets);
 
-  std::vector<SampledDeal> deals;
-  deals.reserve(spec.deals);
-  for (std::uint64_t n = 0; n < spec.deals; ++n) {
-    std::array<std::uint8_t, 52> deck{};
-    std::iota(deck.begin(), deck.end(), std::uint8_t{0});
-    // Nine steps of a Fisher-Yates shuffle from the top: just the cards one deal needs.
-    for (std::size_t i = 51; i >= 43; --i) {
-      const std::uint64_t j = splitmix64_next(rng) % (i + 1);
-      std::swap(deck[i], deck[j]);
+  // Every deal takes the same number of outputs, so deal n starts where n such deals leave the
+  // generator and the deals can be drawn side by side. Each deal checks that it took exactly that
+  // many; should one not have, the deals are drawn again one after another from a single generator.
+  std::vector<SampledDeal> deals(spec.deals);
+  std::atomic<bool> uneven{false};
+  parallel_ranges(deals.size(), threads, [&](std::size_t, std::size_t begin, std::size_t end) {
+    for (std::size_t n = begin; n < end; ++n) {
+      const std::uint64_t start = splitmix64_jump(first, n * steps);
+      std::uint64_t rng = start;
+      deals[n] = sample_one_deal(rng, streets, buckets, true);
+      if (rng != splitmix64_jump(start, steps)) uneven.store(true);
     }
-    SampledDeal deal;
-    deal.p0_hole = {deck[43], deck[44]};
-    deal.p1_hole = {deck[45], deck[46]};
-    deal.board = {deck[47], deck[48], deck[49], deck[50], deck[51]};
-
-    for (std::uint64_t s = 0; s < streets; ++s) bucket_street(deal, streets - 1 - s, buckets, rng);
-
-    const std::array<std::uint8_t, 7> hand0{deal.p0_hole[0], deal.p0_hole[1], deal.board[0], deal.board[1],
-                                            deal.board[2],   deal.board[3],   deal.board[4]};
-    const std::array<std::uint8_t, 7> hand1{deal.p1_hole[0], deal.p1_hole[1], deal.board[0], deal.board[1],
-                                            deal.board[2],   deal.board[3],   deal.board[4]};
-    const std::uint32_t v0 = evaluate7(hand0);
-    const std::uint32_t v1 = evaluate7(hand1);
-    deal.showdown = v0 > v1 ? 1 : (v1 > v0 ? 0 : 2);
-    deals.push_back(std::move(deal));
+  });
+  if (uneven.load()) {
+    std::uint64_t rng = first;
+    for (SampledDeal& deal : deals) deal = sample_one_deal(rng, streets, buckets, false);
   }
   return deals;
 }

@@ -57,7 +57,9 @@ Status validate_solve_spec(const SolveSpec& spec);
 // Bucket of a strength in 0..1: floor(strength * buckets), held to a byte and below `buckets`.
 std::uint8_t bucket_of(double strength, std::uint8_t buckets);
 
-std::vector<SampledDeal> sample_deals(const SolveSpec& spec);
+// Deals in sampling order. They are drawn side by side on up to `threads` threads; the result does
+// not depend on the thread count.
+std::vector<SampledDeal> sample_deals(const SolveSpec& spec, std::uint64_t threads = 1);
 
 BucketGame build_bucket_game(const SolveSpec& spec, std::vector<SampledDeal> deals);
 

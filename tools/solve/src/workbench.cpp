@@ -10,7 +10,7 @@
 #include <new>
 #include <thread>
 
-#include "br.hpp"
+#include "dense_br.hpp"
 #include "parallel.hpp"
 #include "rng.hpp"
 #include "solve_text.hpp"
@@ -40,9 +40,13 @@ void append_json_string(std::string& out, std::string_view text) {
   out += '"';
 }
 
-std::vector<BucketRow> result_rows(const SolveSpec& spec, const BucketGame& game, const StrategyMap& strategy) {
+std::vector<BucketRow> result_rows(const SolveSpec& spec, const BucketGame& game, const DenseGame& dense,
+                                   const StrategyMap& strategy, std::uint64_t threads) {
   const std::string letter(first_street_letter(spec.scope));
   const std::array<TreeAction, 3> first_actions{TreeAction::check(), TreeAction::bet(0), TreeAction::bet(1)};
+  // Player 0's value of each deal as profile_ev gives it; the means are then taken in deal order.
+  const DenseProfile raw = dense_raw_profile(dense, strategy);
+  const std::vector<double> deal_ev = dense_deal_values(dense, raw, raw, threads);
   std::vector<BucketRow> rows;
   rows.reserve(spec.buckets);
   for (std::uint64_t b = 0; b < spec.buckets; ++b) {
@@ -67,8 +71,7 @@ std::vector<BucketRow> result_rows(const SolveSpec& spec, const BucketGame& game
     std::uint64_t n = 0;
     for (std::size_t k = 0; k < game.deals.size(); ++k) {
       if (game.deals[k].p0_buckets.front() != b) continue;
-      const TreeAction deal[] = {TreeAction::deal(k)};
-      sum += profile_ev(game, deal, strategy);
+      sum += deal_ev[k];
       ++n;
     }
     out.ev = n == 0 ? 0.0 : sum / static_cast<double>(n);
@@ -78,31 +81,43 @@ std::vector<BucketRow> result_rows(const SolveSpec& spec, const BucketGame& game
 }
 
 Result<WorkbenchResult> solve_on_this_thread(const SolveSpec& spec, const SolveProgress& progress,
-                                             std::uint64_t hardware_threads) {
+                                             std::uint64_t hardware_threads, SolveTrace* trace) {
   const auto started = std::chrono::steady_clock::now();
+  const std::uint64_t threads = std::max<std::uint64_t>(hardware_threads, 1);
 
   if (Status s = validate_solve_spec(spec); !s) return fail(s.error());
-  BucketGame game = build_bucket_game(spec, sample_deals(spec));
+  BucketGame game = build_bucket_game(spec, sample_deals(spec, threads));
   std::optional<LockedStrategy> lock;
   if (spec.nodelock) {
     Result<LockedStrategy> normalised = normalise_node_lock(game, *spec.nodelock);
     if (!normalised) return fail(normalised.error());
     lock = std::move(normalised).value();
   }
+  // The workers only read the game, so they share one.
+  const auto dense = std::make_shared<const DenseGame>(build_dense_game(game, lock));
 
   const std::vector<SolveBlock> blocks = split_blocks(spec.iterations, hardware_threads);
-  Result<std::vector<BlockSolver>> solved = run_blocks_scoped(blocks, spec, game, lock, progress);
+  const auto work = [&](std::size_t i) { return solve_dense_block(i, blocks[i], spec, *dense, progress); };
+  Result<std::vector<DenseSolver>> solved = run_scoped_workers<DenseSolver>(blocks.size(), work, kPanicText);
   if (!solved) return fail(solved.error());
-  Result<BlockSolver> merged = merge_blocks(std::move(solved).value());
-  if (!merged) return fail(merged.error());
+  std::vector<DenseSolver>& states = *solved;
+  if (states.empty()) return fail("至少一个求解块");
+  std::vector<std::uint64_t> rngs;
+  for (const DenseSolver& s : states) rngs.push_back(s.rng);
+  DenseSolver base = std::move(states.front());
+  for (std::size_t i = 1; i < states.size(); ++i) {
+    dense_merge(base, states[i]);
+    states[i] = DenseSolver{};  // drop the merged block's tables now rather than at the end
+  }
 
-  const StrategyMap strategy = block_average_strategy(*merged);
-  const BucketGame& base_game = std::visit([](const auto& s) -> const BucketGame& { return s.game; }, *merged);
-  const double exploit = spec.nodelock ? exploitability_one_side(base_game, 1 - lock->player, strategy, kBestResponsePasses)
-                                       : exploitability(base_game, strategy, kBestResponsePasses);
+  const StrategyMap strategy = dense_average_strategy(base, lock);
+  const std::uint64_t walkers = walk_threads(*dense, threads);
+  const double exploit =
+      spec.nodelock ? dense_exploitability_one_side(*dense, 1 - lock->player, strategy, kBestResponsePasses, walkers)
+                    : dense_exploitability(*dense, strategy, kBestResponsePasses, walkers);
 
   WorkbenchResult result;
-  result.rows = result_rows(spec, base_game, strategy);
+  result.rows = result_rows(spec, game, *dense, strategy, walkers);
   const std::string digest = sha256_hex(strategy_fingerprint_text(strategy));
   result.version = concat({"wb-", scope_name(spec.scope), dec(spec.buckets), "-", spec.algo_es ? "esdcfr" : "cfrp", "-",
                             std::string_view(digest).substr(0, 12)});
@@ -126,6 +141,12 @@ Result<WorkbenchResult> solve_on_this_thread(const SolveSpec& spec, const SolveP
   if (spec.nodelock) meta["nodelock"] = 1.0;
   meta["exploitability"] = result.exploitability;
   meta["seconds"] = result.seconds;
+  if (trace != nullptr) {
+    trace->game = dense;
+    trace->merged = std::move(base);
+    trace->block_rngs = std::move(rngs);
+    trace->strategy = strategy;
+  }
   return result;
 }
 
@@ -151,70 +172,20 @@ std::uint64_t block_seed(std::uint64_t seed, std::uint64_t index) {
   return splitmix64_mix((seed + kSplitMix64Gamma) * (index + 1));
 }
 
-BlockSolver new_block_solver(const SolveSpec& spec, BucketGame game, std::optional<LockedStrategy> lock) {
-  if (spec.algo_es) {
-    EsMccfrState state = new_mccfr_state(std::move(game));
-    state.strategy_exponent = 1.5;
-    state.lock = std::move(lock);
-    return state;
-  }
-  CfrPlusState state = new_cfr_state(std::move(game));
-  state.lock = std::move(lock);
-  return state;
-}
-
-BlockSolver solve_block(std::uint64_t index, const SolveBlock& block, const SolveSpec& spec, BucketGame game,
-                        std::optional<LockedStrategy> lock, const SolveProgress& progress) {
-  BlockSolver solver = new_block_solver(spec, std::move(game), std::move(lock));
-  std::visit([&](auto& state) { state.rng = block_seed(spec.seed, index); }, solver);
+DenseSolver solve_dense_block(std::uint64_t index, const SolveBlock& block, const SolveSpec& spec,
+                              const DenseGame& game, const SolveProgress& progress) {
+  DenseSolver solver = new_dense_solver(game, spec.algo_es);
+  if (spec.algo_es) solver.strategy_exponent = 1.5;
+  solver.rng = block_seed(spec.seed, index);
   const std::uint64_t chunk = block_chunk(block.count);
   std::uint64_t done = 0;
   while (done < block.count) {
     const std::uint64_t n = std::min(chunk, block.count - done);
-    if (auto* es = std::get_if<EsMccfrState>(&solver)) {
-      mccfr_run_iterations(*es, block.start + done, n);
-    } else {
-      cfr_run_iterations(std::get<CfrPlusState>(solver), block.start + done, n);
-    }
+    dense_run_iterations(solver, block.start + done, n);
     done += n;
     if (progress) progress->fetch_add(n, std::memory_order_seq_cst);
   }
   return solver;
-}
-
-Result<std::vector<BlockSolver>> run_blocks_scoped(std::span<const SolveBlock> blocks, const SolveSpec& spec,
-                                                   const BucketGame& game, const std::optional<LockedStrategy>& lock,
-                                                   const SolveProgress& progress) {
-  // Every worker owns its copies of the game and the lock, so the tables need no lock at all.
-  std::vector<BucketGame> games(blocks.size(), game);
-  std::vector<std::optional<LockedStrategy>> locks(blocks.size(), lock);
-  const auto work = [&](std::size_t i) {
-    return solve_block(i, blocks[i], spec, std::move(games[i]), std::move(locks[i]), progress);
-  };
-  return run_scoped_workers<BlockSolver>(blocks.size(), work, kPanicText);
-}
-
-Result<BlockSolver> merge_blocks(std::vector<BlockSolver> blocks) {
-  if (blocks.empty()) return fail("至少一个求解块");
-  BlockSolver base = std::move(blocks.front());
-  for (std::size_t i = 1; i < blocks.size(); ++i) {
-    if (blocks[i].index() != base.index()) {
-      return fail("internal error: entered unreachable code: 算法配置不一致的块合并");
-    }
-    std::visit(
-        [&](auto& first) {
-          using State = std::decay_t<decltype(first)>;
-          merge_block_state(first, std::get<State>(blocks[i]));
-        },
-        base);
-    blocks[i] = BlockSolver{};  // drop the merged block's tables now rather than at the end
-  }
-  return base;
-}
-
-StrategyMap block_average_strategy(const BlockSolver& solver) {
-  if (const auto* es = std::get_if<EsMccfrState>(&solver)) return mccfr_average_strategy(*es);
-  return cfr_average_strategy(std::get<CfrPlusState>(solver));
 }
 
 std::string strategy_fingerprint_text(const StrategyMap& strategy) {
@@ -261,9 +232,14 @@ std::string sha256_hex(std::string_view text) {
 
 Result<WorkbenchResult> run_solve_with_threads(const SolveSpec& spec, const SolveProgress& progress,
                                                std::uint64_t hardware_threads) {
+  return run_solve_traced(spec, progress, hardware_threads, nullptr);
+}
+
+Result<WorkbenchResult> run_solve_traced(const SolveSpec& spec, const SolveProgress& progress,
+                                         std::uint64_t hardware_threads, SolveTrace* trace) {
   // Failures are values: nothing the solve throws on this thread leaves it.
   try {
-    return solve_on_this_thread(spec, progress, hardware_threads);
+    return solve_on_this_thread(spec, progress, hardware_threads, trace);
   } catch (const std::bad_alloc&) {
     return fail("求解内存不足");
   } catch (const std::exception& e) {

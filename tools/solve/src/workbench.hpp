@@ -9,11 +9,10 @@
 #include <optional>
 #include <span>
 #include <string>
-#include <variant>
 #include <vector>
 
-#include "cfr.hpp"
-#include "mccfr.hpp"
+#include "dense_game.hpp"
+#include "dense_solvers.hpp"
 #include "solve_result.hpp"
 #include "solve_spec.hpp"
 
@@ -48,8 +47,6 @@ struct SolveBlock {
   std::uint64_t count = 0;
 };
 
-using BlockSolver = std::variant<CfrPlusState, EsMccfrState>;
-
 // Blocks exist to use the hardware threads, but none is smaller than this unless it is the only one.
 inline constexpr std::uint64_t kMinBlockIterations = 32768;
 inline constexpr std::uint64_t kBestResponsePasses = 4;
@@ -63,19 +60,20 @@ std::uint64_t block_chunk(std::uint64_t count);
 // The seed of block `index`'s generator.
 std::uint64_t block_seed(std::uint64_t seed, std::uint64_t index);
 
-BlockSolver new_block_solver(const SolveSpec& spec, BucketGame game, std::optional<LockedStrategy> lock);
+// What a finished run leaves besides its result: the game as the solvers read it, block 0's
+// solver with every other block merged in, the generator state each block ended with, and the
+// exported average strategy. For comparisons in tests and benchmarks.
+struct SolveTrace {
+  std::shared_ptr<const DenseGame> game;
+  std::optional<DenseSolver> merged;
+  std::vector<std::uint64_t> block_rngs;
+  StrategyMap strategy;
+};
 
-BlockSolver solve_block(std::uint64_t index, const SolveBlock& block, const SolveSpec& spec, BucketGame game,
-                        std::optional<LockedStrategy> lock, const SolveProgress& progress);
-
-Result<std::vector<BlockSolver>> run_blocks_scoped(std::span<const SolveBlock> blocks, const SolveSpec& spec,
-                                                   const BucketGame& game, const std::optional<LockedStrategy>& lock,
-                                                   const SolveProgress& progress);
-
-// Block 0 plus every other block, in block order.
-Result<BlockSolver> merge_blocks(std::vector<BlockSolver> blocks);
-
-StrategyMap block_average_strategy(const BlockSolver& solver);
+// One block: a solver seeded from the block's index, run in chunks of block_chunk(count)
+// iterations, each chunk added to `progress` (which may be null) when done.
+DenseSolver solve_dense_block(std::uint64_t index, const SolveBlock& block, const SolveSpec& spec,
+                              const DenseGame& game, const SolveProgress& progress);
 
 // Compact JSON of a profile, keys and action texts in sorted order, so that equal strategies give
 // equal text; a probability that is not finite is written as null.
@@ -89,6 +87,8 @@ std::string sha256_hex(std::string_view text);
 // The solve run with the hardware thread count fixed by the caller (tests and benchmarks).
 Result<WorkbenchResult> run_solve_with_threads(const SolveSpec& spec, const SolveProgress& progress,
                                                std::uint64_t hardware_threads);
+Result<WorkbenchResult> run_solve_traced(const SolveSpec& spec, const SolveProgress& progress,
+                                         std::uint64_t hardware_threads, SolveTrace* trace);
 
 // The solve run on as many blocks as the machine has hardware threads.
 Result<WorkbenchResult> run_solve(const SolveSpec& spec, const SolveProgress& progress);

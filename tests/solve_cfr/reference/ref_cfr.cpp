@@ -1,10 +1,10 @@
-#include "cfr.hpp"
+#include "ref_cfr.hpp"
 
 #include <utility>
 
 #include "solve_result.hpp"
 
-namespace quarro::solve {
+namespace quarro::reference {
 namespace {
 
 double traverse_chance(CfrPlusState& state, History& history, const ChanceNode& node, double reach0, double reach1,
@@ -86,4 +86,4 @@ double cfr_traverse(CfrPlusState& state, History& history, double reach0, double
 
 StrategyMap cfr_average_strategy(const CfrPlusState& state) { return average_strategy(state); }
 
-}  // namespace quarro::solve
+}  // namespace quarro::reference

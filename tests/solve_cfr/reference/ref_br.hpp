@@ -10,7 +10,9 @@
 #include "bucket_game.hpp"
 #include "strategy_map.hpp"
 
-namespace quarro::solve {
+namespace quarro::reference {
+using namespace quarro::solve;  // the game and its types are shared with the engine
+
 
 // A best responder's pure strategy: infoset key -> display text of the chosen action. The empty
 // text means no choice; a node without a usable choice plays its first action.
@@ -49,4 +51,4 @@ double exploitability(const BucketGame& game, const StrategyMap& profile, std::u
 double exploitability_one_side(const BucketGame& game, std::uint64_t free_player, const StrategyMap& profile,
                                std::uint64_t passes);
 
-}  // namespace quarro::solve
+}  // namespace quarro::reference

@@ -1,10 +1,10 @@
-#include "strategy.hpp"
+#include "ref_strategy.hpp"
 
 #include <algorithm>
 
 #include "rng.hpp"
 
-namespace quarro::solve {
+namespace quarro::reference {
 
 double& infoset_entry(ActionTable& table, std::string_view key, const TreeAction& action) {
   const auto it = table.find(ActionKeyView{key, action});
@@ -90,4 +90,4 @@ std::size_t sample_index(std::span<const double> probabilities, double u) {
   return probabilities.empty() ? 0 : probabilities.size() - 1;
 }
 
-}  // namespace quarro::solve
+}  // namespace quarro::reference

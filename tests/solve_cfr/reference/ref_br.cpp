@@ -1,10 +1,10 @@
-#include "br.hpp"
+#include "ref_br.hpp"
 
 #include <set>
 
 #include "solve_result.hpp"
 
-namespace quarro::solve {
+namespace quarro::reference {
 namespace {
 
 // The text with the largest value; among equal values the first in text order.
@@ -190,4 +190,4 @@ double exploitability_one_side(const BucketGame& game, std::uint64_t free_player
   return non_negative(profile_value(game, {}, bs, profile) - v);
 }
 
-}  // namespace quarro::solve
+}  // namespace quarro::reference

@@ -1,4 +1,4 @@
-#include "mccfr.hpp"
+#include "ref_mccfr.hpp"
 
 #include <cmath>
 #include <limits>
@@ -6,7 +6,7 @@
 
 #include "solve_result.hpp"
 
-namespace quarro::solve {
+namespace quarro::reference {
 namespace {
 
 double follow(EsMccfrState& state, History& history, const TreeAction& action, double own_reach, double t,
@@ -94,4 +94,4 @@ double mccfr_traverse(EsMccfrState& state, History& history, double own_reach, d
 
 StrategyMap mccfr_average_strategy(const EsMccfrState& state) { return average_strategy(state); }
 
-}  // namespace quarro::solve
+}  // namespace quarro::reference

@@ -6,9 +6,11 @@
 #include <cstdint>
 
 #include "bucket_game.hpp"
-#include "strategy.hpp"
+#include "ref_strategy.hpp"
 
-namespace quarro::solve {
+namespace quarro::reference {
+using namespace quarro::solve;  // the game and its types are shared with the engine
+
 
 struct EsMccfrState : BlockState {
   double strategy_exponent = 1.0;
@@ -26,4 +28,4 @@ double mccfr_traverse(EsMccfrState& state, History& history, double own_reach, d
 
 StrategyMap mccfr_average_strategy(const EsMccfrState& state);
 
-}  // namespace quarro::solve
+}  // namespace quarro::reference

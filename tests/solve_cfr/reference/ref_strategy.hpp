@@ -14,7 +14,9 @@
 #include "bucket_game.hpp"
 #include "strategy_map.hpp"
 
-namespace quarro::solve {
+namespace quarro::reference {
+using namespace quarro::solve;  // the game and its types are shared with the engine
+
 
 struct ActionKey {
   std::string key;  // infoset key text
@@ -91,4 +93,4 @@ double next_uniform(std::uint64_t& rng);
 // reaches the draw, the last one when rounding keeps the sum below it.
 std::size_t sample_index(std::span<const double> probabilities, double u);
 
-}  // namespace quarro::solve
+}  // namespace quarro::reference

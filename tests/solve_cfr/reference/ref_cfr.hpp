@@ -5,9 +5,11 @@
 #include <cstdint>
 
 #include "bucket_game.hpp"
-#include "strategy.hpp"
+#include "ref_strategy.hpp"
 
-namespace quarro::solve {
+namespace quarro::reference {
+using namespace quarro::solve;  // the game and its types are shared with the engine
+
 
 struct CfrPlusState : BlockState {};
 
@@ -23,4 +25,4 @@ double cfr_traverse(CfrPlusState& state, History& history, double reach0, double
 
 StrategyMap cfr_average_strategy(const CfrPlusState& state);
 
-}  // namespace quarro::solve
+}  // namespace quarro::reference

@@ -1,0 +1,50 @@
+#pragma once
+// The authorised data requests of the pages, each at most once in flight, and the account actions
+// that go with them.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "api/api_types.hpp"
+#include "api/config.hpp"
+#include "game/archive.hpp"
+#include "json/json.hpp"
+
+namespace quarro::ui {
+
+class DesktopApp;
+
+// Starts a GET of `kind` at `path` unless no login is saved or the kind is already in flight.
+void request_kind(DesktopApp& app, api::ApiKind kind, const std::string& path);
+// Starts a GET of `kind` only while its cache is empty (the pages' "ask while missing").
+void request_kind_while_missing(DesktopApp& app, bool missing, api::ApiKind kind, const std::string& path);
+
+void request_me(DesktopApp& app);
+void request_overview(DesktopApp& app);
+void request_heatmap(DesktopApp& app);
+void request_rating(DesktopApp& app);
+void request_preflop_stats_and_trend(DesktopApp& app);
+void request_progress_data(DesktopApp& app);
+
+// Switches the server environment: caches of the old server go, a guest login (or the account
+// request) and the client-version request go to the new one.
+void switch_server_env(DesktopApp& app, const std::string& server);
+
+// Hands a list of sync items to the cloud for a hosted-auth account; dropped otherwise.
+void upload_user_data(DesktopApp& app, RecordKind record_kind, json::Value items);
+
+bool is_hosted_auth_login(const api::TokenSave& login);
+
+// The first entry of "top_leaks" in the cached overview: its text and count.
+struct TopLeak {
+  std::string text;
+  std::optional<std::uint64_t> count;
+};
+std::optional<TopLeak> today_top_leak(const DesktopApp& app);
+
+// Badge text and colour (0xRRGGBB) before the server has rated the user.
+std::pair<std::string, std::uint32_t> initial_rating_label(const api::Config& config);
+
+
+}  // namespace quarro::ui
