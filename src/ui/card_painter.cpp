@@ -12,13 +12,13 @@ namespace quarro::ui {
 namespace {
 
 void centred_text(ImDrawList* dl, float size, ImVec2 centre, ImU32 col, const char* text) {
-  ImFont* f = font(std::min(size, 48.0f));
+  ImFont* f = font(size);
   ImVec2 ts = f->CalcTextSizeA(size, FLT_MAX, 0.0f, text);
   dl->AddText(f, size, ImVec2(centre.x - ts.x * 0.5f, centre.y - ts.y * 0.5f), col, text);
 }
 
 void corner_text(ImDrawList* dl, float size, ImVec2 pos, ImU32 col, const char* text) {
-  dl->AddText(font(std::min(size, 48.0f)), size, pos, col, text);
+  dl->AddText(font(size), size, pos, col, text);
 }
 
 // Clips the line through p with direction d to the rectangle (Liang-Barsky); false when outside.

@@ -142,6 +142,7 @@ int run_gui(const WindowOptions& options, const std::function<std::unique_ptr<Gu
 
   std::unique_ptr<GuiApp> app = create(gui);
   g_loop_running = true;
+  bool first_frame = true;
   using clock = std::chrono::steady_clock;
   while (!glfwWindowShouldClose(window)) {
     if (g_close_requested) {
@@ -178,6 +179,9 @@ int run_gui(const WindowOptions& options, const std::function<std::unique_ptr<Gu
     glClear(GL_COLOR_BUFFER_BIT);
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
     glfwSwapBuffers(window);
+    // The font texture is on the GPU after the first frame; the CPU copies are not needed again.
+    if (first_frame) io.Fonts->ClearTexData();
+    first_frame = false;
     gui.keys_.clear();
   }
   g_loop_running = false;

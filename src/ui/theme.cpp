@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -17,7 +18,7 @@ namespace quarro::ui {
 
 namespace {
 
-constexpr float kSizes[] = {10.5f, 11.0f, 12.0f, 13.0f, 14.0f, 15.0f, 16.0f, 18.0f, 21.0f, 22.0f, 26.0f, 34.0f, 48.0f};
+constexpr float kSizes[] = {10.5f, 11.0f, 12.0f, 13.0f, 14.0f, 15.0f, 17.0f, 21.0f, 22.0f, 34.0f};
 
 std::map<float, ImFont*>& fonts_by_size() {
   static std::map<float, ImFont*> m;
@@ -25,24 +26,31 @@ std::map<float, ImFont*>& fonts_by_size() {
 }
 ImFont* g_mono = nullptr;
 
-// Font files are shared between sizes: ImGui copies nothing when the atlas does not own the data.
-std::vector<std::unique_ptr<std::vector<char>>>& font_buffers() {
-  static std::vector<std::unique_ptr<std::vector<char>>> b;
+// One copy of each font file serves every size. ImGui copies font data it does not own, once per
+// size (13 copies of a 19 MB collection), so the atlas is told it owns our buffer and is made to
+// let go of it again right after the build, before it could free it.
+std::vector<std::vector<char>>& font_buffers() {
+  static std::vector<std::vector<char>> b;
   return b;
 }
 
+// The file's bytes; the pointer stays valid until font_buffers() is cleared (moving the outer
+// vector's elements never moves their heap buffers).
 std::vector<char>* read_font(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return nullptr;
-  auto buf = std::make_unique<std::vector<char>>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (buf->empty()) return nullptr;
+  std::vector<char> buf((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (buf.empty()) return nullptr;
   font_buffers().push_back(std::move(buf));
-  return font_buffers().back().get();
+  return &font_buffers().back();
 }
 
-const ImWchar* glyph_ranges() {
-  static ImVector<ImWchar> ranges;
-  if (ranges.empty()) {
+// The program's own texts, plus the common simplified-Chinese characters at the body sizes, where
+// texts from the server (announcements, names, course titles) appear.
+const ImWchar* glyph_ranges(bool with_common_chinese) {
+  static ImVector<ImWchar> ranges[2];
+  ImVector<ImWchar>& r = ranges[with_common_chinese ? 1 : 0];
+  if (r.empty()) {
     ImFontGlyphRangesBuilder b;
     b.AddRanges(ImGui::GetIO().Fonts->GetGlyphRangesDefault());  // ASCII and Latin-1
     static const ImWchar common[] = {
@@ -59,10 +67,13 @@ const ImWchar* glyph_ranges() {
     };
     b.AddRanges(common);
     for (const unsigned short* p = kProgramGlyphs; *p; ++p) b.AddChar(static_cast<ImWchar>(*p));
-    b.BuildRanges(&ranges);
+    if (with_common_chinese) b.AddRanges(ImGui::GetIO().Fonts->GetGlyphRangesChineseSimplifiedCommon());
+    b.BuildRanges(&r);
   }
-  return ranges.Data;
+  return r.Data;
 }
+
+bool is_body_size(float size) { return size >= 10.5f && size <= 15.0f; }
 
 }  // namespace
 
@@ -73,26 +84,26 @@ double load_fonts() {
   fonts_by_size().clear();
   platform::FontChoice choice = platform::choose_fonts();
   struct Loaded {
-    std::vector<char>* data;
+    char* data;
+    std::size_t size;
     int face;
   };
   std::vector<Loaded> files;
   for (const auto& f : choice.proportional) {
-    if (auto* d = read_font(f.path)) files.push_back({d, f.face_index});
+    if (auto* d = read_font(f.path)) files.push_back({d->data(), d->size(), f.face_index});
   }
-  const ImWchar* ranges = glyph_ranges();
   for (float size : kSizes) {
+    const ImWchar* ranges = glyph_ranges(is_body_size(size));
     ImFont* base = nullptr;
     for (std::size_t i = 0; i < files.size(); ++i) {
       ImFontConfig cfg;
-      cfg.FontDataOwnedByAtlas = false;
+      cfg.FontDataOwnedByAtlas = true;  // see font_buffers(): no copy is made
       cfg.FontNo = files[i].face;
       cfg.MergeMode = i > 0;  // later files only fill glyphs the first one lacks
       cfg.OversampleH = 1;
       cfg.OversampleV = 1;
       cfg.PixelSnapH = true;
-      ImFont* f = io.Fonts->AddFontFromMemoryTTF(files[i].data->data(), static_cast<int>(files[i].data->size()),
-                                                 size, &cfg, ranges);
+      ImFont* f = io.Fonts->AddFontFromMemoryTTF(files[i].data, static_cast<int>(files[i].size), size, &cfg, ranges);
       if (!base) base = f;
     }
     if (!base) {
@@ -105,6 +116,21 @@ double load_fonts() {
   g_mono = fonts_by_size()[13.0f];
   io.FontDefault = fonts_by_size()[14.0f];
   io.Fonts->Build();
+  if (std::getenv("QUARRO_FONT_TRACE")) {
+    std::fprintf(stderr, "[fonts] %.3f s, atlas %dx%d\n",
+                 std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), io.Fonts->TexWidth,
+                 io.Fonts->TexHeight);
+  }
+  // The glyphs are in the atlas now; the font files are no longer needed.
+  for (ImFontConfig& cfg : io.Fonts->ConfigData) {
+    if (cfg.FontDataOwnedByAtlas) {
+      cfg.FontData = nullptr;
+      cfg.FontDataSize = 0;
+      cfg.FontDataOwnedByAtlas = false;
+    }
+  }
+  font_buffers().clear();
+  font_buffers().shrink_to_fit();
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 

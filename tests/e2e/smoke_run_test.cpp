@@ -37,11 +37,16 @@ bool wait_for_text(const std::string& path, const std::string& needle, std::chro
   return false;
 }
 
-std::vector<json> client_frames(const standin::StandinServer& server) {
-  std::vector<json> frames;
+struct Frame {
+  int connection = 0;
+  json message;
+};
+
+std::vector<Frame> client_frames(const standin::StandinServer& server) {
+  std::vector<Frame> frames;
   for (const auto& f : server.ws_frames()) {
     json j = json::parse(f.text, nullptr, false);
-    if (!j.is_discarded()) frames.push_back(j);
+    if (!j.is_discarded()) frames.push_back({f.connection, j});
   }
   return frames;
 }
@@ -114,19 +119,24 @@ TEST_P(SmokeRun, PlaysTourAndFinishes) {
   EXPECT_EQ(saved["hand_log"].size(), 3u);
 
   // What the stand-in saw of the game.
-  std::vector<json> frames = client_frames(server);
+  std::vector<Frame> frames = client_frames(server);
   int start_match = 0, start_hand = 0, end_session = 0, flop_drills = 0;
-  std::vector<std::uint64_t> action_seqs;
-  for (const auto& f : frames) {
+  int match_connection = -1;
+  for (const auto& [connection, f] : frames) {
     std::string t = f.value("t", "");
     if (t == "start_match") {
       ++start_match;
-      EXPECT_EQ(f["payload"].value("seats", 0), seats);
+      match_connection = connection;
+      EXPECT_EQ(f["payload"]["table"].value("seats", 0), seats);
     }
     if (t == "start_hand") ++start_hand;
     if (t == "end_session") ++end_session;
     if (t == "start_drill" && f["payload"].value("street", "") == "flop") ++flop_drills;
-    if (t == "action") action_seqs.push_back(f.value("seq", std::uint64_t{0}));
+  }
+  // The game's actions, numbered from 1 without gaps (the drill's own connection counts apart).
+  std::vector<std::uint64_t> action_seqs;
+  for (const auto& [connection, f] : frames) {
+    if (connection == match_connection && f.value("t", "") == "action") action_seqs.push_back(f.value("seq", std::uint64_t{0}));
   }
   EXPECT_EQ(start_match, 1);
   EXPECT_EQ(start_hand, 2);
@@ -137,7 +147,7 @@ TEST_P(SmokeRun, PlaysTourAndFinishes) {
 
   // The login token travels only as a Bearer header and inside game payloads.
   std::set<std::string> tokens;
-  for (const auto& f : frames) {
+  for (const auto& [connection, f] : frames) {
     if (f.contains("payload") && f["payload"].contains("token")) tokens.insert(f["payload"]["token"].get<std::string>());
   }
   ASSERT_EQ(tokens.size(), 1u);
@@ -153,7 +163,7 @@ TEST_P(SmokeRun, PlaysTourAndFinishes) {
       }
     }
   }
-  for (const auto& f : frames) {
+  for (const auto& [connection, f] : frames) {
     json copy = f;
     if (copy.contains("payload")) copy["payload"].erase("token");
     EXPECT_EQ(copy.dump().find(token), std::string::npos) << f.dump();
