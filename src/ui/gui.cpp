@@ -115,11 +115,13 @@ int run_gui(const WindowOptions& options, const std::function<std::unique_ptr<Gu
       stbi_image_free(pixels);
     }
   }
-  // GLFW 3.3 places the client area; the design places the outer frame at (x, y).
+  // GLFW 3.3 places the client area; the design places the outer frame at (x, y). The frame is
+  // known only once the window is shown, so place it first and correct by the frame afterwards.
+  glfwSetWindowPos(window, options.x, options.y);
   glfwShowWindow(window);
   int left = 0, top = 0, right = 0, bottom = 0;
   glfwGetWindowFrameSize(window, &left, &top, &right, &bottom);
-  glfwSetWindowPos(window, options.x + left, options.y + top);
+  if (left != 0 || top != 0) glfwSetWindowPos(window, options.x + left, options.y + top);
 
   glfwMakeContextCurrent(window);
   glfwSwapInterval(0);

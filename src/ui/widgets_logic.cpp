@@ -4,6 +4,7 @@
 #include <limits>
 #include <vector>
 
+#include "game/labels.hpp"
 #include "ui/theme.hpp"
 
 namespace quarro::ui {
@@ -52,6 +53,8 @@ std::string street_key_label(std::string_view key) {
   if (key == "river") return "河牌";
   return "未知街";
 }
+
+std::string leak_tag_text(std::string_view tag) { return leak_tag_label(tag); }
 
 std::string plan_item_text(const std::optional<std::string>& kind, const std::optional<std::uint64_t>& count) {
   if (kind && *kind == "match") {

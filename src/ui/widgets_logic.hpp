@@ -25,6 +25,8 @@ VersionTriple parse_version(std::string_view text);
 bool version_newer(std::string_view a, std::string_view b);
 
 std::string street_key_label(std::string_view key);
+// The label of a leak tag (the game model's one table).
+std::string leak_tag_text(std::string_view tag);
 std::string plan_item_text(const std::optional<std::string>& kind, const std::optional<std::uint64_t>& count);
 
 // Text and dot colour (0xRRGGBB) of the sidebar's connection status line. `conn_state` is the

@@ -61,6 +61,8 @@ TEST(Labels, StreetKeysAndPlanItems) {
   EXPECT_EQ(street_key_label("river"), "河牌");
   EXPECT_EQ(street_key_label("showdown"), "未知街");
   EXPECT_EQ(street_key_label("Flop"), "未知街");
+  EXPECT_EQ(leak_tag_text("over_call"), "跟注过多");
+  EXPECT_EQ(leak_tag_text("Over_call"), "决策偏离");
   EXPECT_EQ(plan_item_text(std::string("match"), 45), "对局 2 局(20 手针对性发牌)");
   EXPECT_EQ(plan_item_text(std::string("match"), 7), "对局 1 局(20 手针对性发牌)");
   EXPECT_EQ(plan_item_text(std::string("match"), std::nullopt), "对局 1 局(20 手针对性发牌)");

@@ -163,3 +163,29 @@ TEST_F(WindowTest, SecondStartRaisesTheFirstAndExitsZero) {
   ::kill(first, SIGTERM);
   EXPECT_EQ(wait_exit(first, 10), 0);
 }
+
+TEST_F(WindowTest, CardPainterDrawsFacesBacksAndSlots) {
+  std::string log = config_dir_ + "/../win-gallery.log";
+  pid_t pid = x_.start({QUARRO_GALLERY_EXE}, env(), log);
+  ASSERT_GT(pid, 0);
+  auto g = x_.wait_for_window("painter-gallery", 20);
+  ASSERT_TRUE(g.has_value()) << read_file(log);
+  Geometry geo = parse_geometry(*g);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+  Image img = shot("painter-gallery");
+  SCOPED_TRACE("window " + *g);
+  auto region = [&](int x0, int y0, int x1, int y1, unsigned rgb) {
+    return count_in_rect(img, geo.x + x0, geo.y + y0, geo.x + x1, geo.y + y1, rgb);
+  };
+  // Row 1: card faces, the red of hearts and diamonds on the first, the black of spades next.
+  EXPECT_GT(region(20, 20, 110, 148, 0xF5F7FA), 5000);
+  EXPECT_GT(region(20, 20, 110, 148, 0xD63C4A), 100);
+  EXPECT_EQ(region(20, 20, 110, 148, 0x242C36), 0);
+  EXPECT_GT(region(124, 20, 214, 148, 0x242C36), 100);
+  // Row 2: the green back with its gold ornament, then the faint empty slot (no face colour).
+  EXPECT_GT(region(20, 160, 110, 290, 0x1F9D6D), 3000);
+  int row2_face = region(20 + 90 + 14 + 37 + 14 + 36 + 14, 160, 20 + 90 + 14 + 37 + 14 + 36 + 14 + 40, 220, 0xF5F7FA);
+  EXPECT_EQ(row2_face, 0) << "an empty slot paints no card face";
+  ::kill(pid, SIGTERM);
+  EXPECT_EQ(wait_exit(pid, 10), 0);
+}

@@ -111,8 +111,20 @@ std::string XvfbSession::run(const std::vector<std::string>& argv_in) {
 }
 
 std::optional<std::string> XvfbSession::wait_for_window(const std::string& title, double seconds) {
+  // A window may still move right after it appears: report it once two readings agree.
+  std::optional<std::string> previous;
   auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
   while (std::chrono::steady_clock::now() < deadline) {
+    std::optional<std::string> current = find_window(title);
+    if (current && current == previous) return current;
+    previous = current;
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> XvfbSession::find_window(const std::string& title) {
+  {
     std::string tree = run({"/usr/bin/xwininfo", "-root", "-tree"});
     std::istringstream in(tree);
     std::string line;
@@ -127,7 +139,6 @@ std::optional<std::string> XvfbSession::wait_for_window(const std::string& title
       if (!geometry.empty() && geometry.find('x') != std::string::npos && geometry.rfind("1x1+", 0) != 0)
         return geometry + " " + absolute;
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   return std::nullopt;
 }

@@ -27,6 +27,8 @@ class XvfbSession {
               const std::string& log_path);
   // Waits for a top-level window with this title; returns its geometry "WxH+X+Y" or nothing.
   std::optional<std::string> wait_for_window(const std::string& title, double seconds);
+  // The window's geometry now, if it exists.
+  std::optional<std::string> find_window(const std::string& title);
   bool screenshot(const std::string& png_path);
   static std::optional<Image> load_png(const std::string& path);
   // Runs a helper program (xdotool, xwininfo) on this display; returns its output.
