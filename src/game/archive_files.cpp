@@ -86,4 +86,26 @@ std::vector<std::string> prune_smallest_names(const fs::path& dir, std::vector<s
   return removed;
 }
 
+
+std::vector<std::string> list_named_files(const std::filesystem::path& dir, std::string_view prefix,
+                                          std::string_view suffix) {
+  std::vector<std::string> names;
+  auto entries = list_plain_files(dir);
+  if (!entries) return names;
+  for (auto& e : *entries) {
+    if (name_middle(e.name, prefix, suffix, 0)) names.push_back(std::move(e.name));
+  }
+  return names;
+}
+
+std::vector<std::filesystem::path> list_json_files(const std::filesystem::path& dir) {
+  std::vector<std::filesystem::path> paths;
+  auto entries = list_plain_files(dir);
+  if (!entries) return paths;
+  for (auto& e : *entries) {
+    if (e.path.extension() == ".json") paths.push_back(std::move(e.path));
+  }
+  return paths;
+}
+
 }  // namespace quarro

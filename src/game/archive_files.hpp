@@ -30,6 +30,12 @@ std::optional<std::vector<FolderEntry>> list_plain_files(const std::filesystem::
 
 // The whole text of a record file; none when it is not a plain file (checked without following a
 // link), cannot be read or is larger than kMaxRecordFileBytes.
+// Names of the plain files of `dir` that read "{prefix}...{suffix}".
+std::vector<std::string> list_named_files(const std::filesystem::path& dir, std::string_view prefix,
+                                          std::string_view suffix);
+// Every plain ".json" file of `dir` (what the readers look at; other names included).
+std::vector<std::filesystem::path> list_json_files(const std::filesystem::path& dir);
+
 std::optional<std::string> read_record_file(const std::filesystem::path& path);
 
 // Writes a record file whole through a temporary file and a rename, owner-only.

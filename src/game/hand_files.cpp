@@ -36,25 +36,9 @@ void save_imported_hands(const std::vector<ImportedHand>& hands, bool prune, std
   if (prune) (void)prune_hand_files(*dir, keep);
 }
 
-std::vector<std::string> list_hand_files(const fs::path& dir) {
-  std::vector<std::string> names;
-  auto entries = list_plain_files(dir);
-  if (!entries) return names;
-  for (auto& e : *entries) {
-    if (name_middle(e.name, "hand-", ".json", 0)) names.push_back(std::move(e.name));
-  }
-  return names;
-}
+std::vector<std::string> list_hand_files(const fs::path& dir) { return list_named_files(dir, "hand-", ".json"); }
 
-std::vector<fs::path> list_json_paths(const fs::path& dir) {
-  std::vector<fs::path> paths;
-  auto entries = list_plain_files(dir);
-  if (!entries) return paths;
-  for (auto& e : *entries) {
-    if (e.path.extension() == ".json") paths.push_back(std::move(e.path));
-  }
-  return paths;
-}
+std::vector<fs::path> list_json_paths(const fs::path& dir) { return list_json_files(dir); }
 
 std::vector<ImportedHand> load_imported_hands(const fs::path& dir) {
   auto paths = list_json_paths(dir);

@@ -31,25 +31,9 @@ std::optional<fs::path> sessions_dir() {
 
 std::string session_file_name(std::uint64_t saved_at) { return fmt::format("session-{}.json", saved_at); }
 
-std::vector<std::string> list_session_files(const fs::path& dir) {
-  std::vector<std::string> names;
-  auto entries = list_plain_files(dir);
-  if (!entries) return names;
-  for (auto& e : *entries) {
-    if (name_middle(e.name, "session-", ".json", 0)) names.push_back(std::move(e.name));
-  }
-  return names;
-}
+std::vector<std::string> list_session_files(const fs::path& dir) { return list_named_files(dir, "session-", ".json"); }
 
-std::vector<fs::path> list_saved_session_paths(const fs::path& dir) {
-  std::vector<fs::path> paths;
-  auto entries = list_plain_files(dir);
-  if (!entries) return paths;
-  for (auto& e : *entries) {
-    if (e.path.extension() == ".json") paths.push_back(std::move(e.path));
-  }
-  return paths;
-}
+std::vector<fs::path> list_saved_session_paths(const fs::path& dir) { return list_json_files(dir); }
 
 std::vector<SavedSession> read_saved_sessions(const std::vector<fs::path>& paths) {
   std::vector<SavedSession> out;

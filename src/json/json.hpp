@@ -99,6 +99,16 @@ std::string dump(const Value& value, Style style = Style::compact);
 // "string", "array", "object".
 const char* kind_name(const Value& value);
 
+// A JSON integer from 0 to 2^64-1 written without fraction or exponent; nothing otherwise.
+inline std::optional<std::uint64_t> non_negative_integer(const Value& v) {
+  if (v.is_number_unsigned()) return v.get<std::uint64_t>();
+  if (v.is_number_integer()) {
+    const std::int64_t s = v.get<std::int64_t>();
+    if (s >= 0) return static_cast<std::uint64_t>(s);
+  }
+  return std::nullopt;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Number and string forms
 // ---------------------------------------------------------------------------------------------

@@ -9,15 +9,7 @@ namespace quarro {
 
 namespace {
 
-// A JSON integer from 0 to 2^64-1 written without fraction or exponent.
-std::optional<std::uint64_t> non_negative_integer(const json::Value& v) {
-  if (v.is_number_unsigned()) return v.get<std::uint64_t>();
-  if (v.is_number_integer()) {
-    std::int64_t s = v.get<std::int64_t>();
-    if (s >= 0) return static_cast<std::uint64_t>(s);
-  }
-  return std::nullopt;
-}
+using json::non_negative_integer;
 
 std::vector<std::string_view> game_event_tag_list() {
   return std::vector<std::string_view>(kGameEventTags.begin(), kGameEventTags.end());

@@ -18,14 +18,7 @@ constexpr std::size_t kFrameMaxDepth = 32;
 // A log line carries at most this many bytes of server text.
 constexpr std::size_t kLogTextMax = 200;
 
-std::optional<std::uint64_t> non_negative_integer(const json::Value& v) {
-  if (v.is_number_unsigned()) return v.get<std::uint64_t>();
-  if (v.is_number_integer()) {
-    std::int64_t s = v.get<std::int64_t>();
-    if (s >= 0) return static_cast<std::uint64_t>(s);
-  }
-  return std::nullopt;
-}
+using json::non_negative_integer;
 
 // A payload member; every member of a payload that is not an object counts as missing.
 const json::Value* member(const json::Value& obj, const char* key) {

@@ -88,11 +88,7 @@ std::optional<TopLeak> today_top_leak(const DesktopApp& app) {
   if (!first.is_array()) return std::nullopt;
   TopLeak leak;
   if (!first.empty() && first[0].is_string()) leak.text = first[0].get<std::string>();
-  if (first.size() > 1 && first[1].is_number_unsigned()) leak.count = first[1].get<std::uint64_t>();
-  if (first.size() > 1 && first[1].is_number_integer() && !first[1].is_number_unsigned() &&
-      first[1].get<std::int64_t>() >= 0) {
-    leak.count = static_cast<std::uint64_t>(first[1].get<std::int64_t>());
-  }
+  if (first.size() > 1) leak.count = json::non_negative_integer(first[1]);
   return leak;
 }
 
