@@ -58,11 +58,9 @@ void draw_toasts(std::vector<Toast>& toasts, Instant now) {
         FontScope f(14.0f);
         dot_cell(rgb(it->colour));
         ImGui::SameLine(0, 8);
-        ImGui::PushStyleColor(ImGuiCol_Text, rgb(colour::strong_text));
         ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + 420.0f);
-        ImGui::TextUnformatted(it->text.c_str());
+        icon_text(it->text, rgb(colour::strong_text));
         ImGui::PopTextWrapPos();
-        ImGui::PopStyleColor();
       });
       ImGui::Dummy(ImVec2(0, 6 - ImGui::GetStyle().ItemSpacing.y));
     }
@@ -83,7 +81,10 @@ void draw_notice(std::optional<std::pair<std::string, Instant>>& notice, Instant
   const ImGuiViewport* vp = ImGui::GetMainViewport();
   if (begin_overlay("##notice", ImVec2(vp->WorkPos.x + vp->WorkSize.x * 0.5f, vp->WorkPos.y + 14), ImVec2(0.5f, 0))) {
     FrameStyle st{rgb(colour::amber), rgb(colour::amber_outline), 1.4f, 12.0f, 22, 22, 10, 10};
-    framed(st, 0.0f, [&] { text_at(15.0f, rgb(colour::text_on_amber), notice->first); });
+    framed(st, 0.0f, [&] {
+      FontScope f(15.0f);
+      icon_text(notice->first, rgb(colour::text_on_amber));
+    });
   }
   end_overlay();
 }

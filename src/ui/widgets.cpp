@@ -1,6 +1,7 @@
 #include "ui/widgets.hpp"
 
 #include <algorithm>
+#include <string_view>
 #include <vector>
 
 #include "ui/theme.hpp"
@@ -85,15 +86,79 @@ void wrapped_text_at(float size, ImU32 col, const std::string& text) {
   ImGui::PopStyleColor();
 }
 
+namespace {
+constexpr std::string_view kBook = "\xF0\x9F\x93\x96";   // 📖
+constexpr std::string_view kParty = "\xF0\x9F\x8E\x89";  // 🎉
+}  // namespace
+
+void draw_book_icon(ImDrawList* dl, ImVec2 p, float s, ImU32 col) {
+  // An open book: two pages meeting at the spine, with a line on each.
+  float t = std::max(1.0f, s / 12.0f);
+  ImVec2 a(p.x, p.y + s * 0.2f), m(p.x + s * 0.5f, p.y + s * 0.3f), b(p.x + s, p.y + s * 0.2f);
+  ImVec2 a2(p.x, p.y + s * 0.85f), m2(p.x + s * 0.5f, p.y + s * 0.95f), b2(p.x + s, p.y + s * 0.85f);
+  dl->AddQuad(a, m, m2, a2, col, t);
+  dl->AddQuad(m, b, b2, m2, col, t);
+  dl->AddLine(ImVec2(p.x + s * 0.15f, p.y + s * 0.45f), ImVec2(p.x + s * 0.38f, p.y + s * 0.5f), col, t * 0.8f);
+  dl->AddLine(ImVec2(p.x + s * 0.62f, p.y + s * 0.5f), ImVec2(p.x + s * 0.85f, p.y + s * 0.45f), col, t * 0.8f);
+}
+
+void draw_party_icon(ImDrawList* dl, ImVec2 p, float s) {
+  // A party popper: a cone from the lower left with confetti above it.
+  dl->AddTriangleFilled(ImVec2(p.x, p.y + s), ImVec2(p.x + s * 0.25f, p.y + s * 0.35f), ImVec2(p.x + s * 0.65f, p.y + s * 0.75f),
+                        rgb(colour::amber));
+  dl->AddCircleFilled(ImVec2(p.x + s * 0.55f, p.y + s * 0.2f), s * 0.09f, rgb(colour::red), 8);
+  dl->AddCircleFilled(ImVec2(p.x + s * 0.85f, p.y + s * 0.35f), s * 0.08f, rgb(colour::blue), 8);
+  dl->AddCircleFilled(ImVec2(p.x + s * 0.8f, p.y + s * 0.05f), s * 0.07f, rgb(colour::green), 8);
+  dl->AddLine(ImVec2(p.x + s * 0.45f, p.y + s * 0.35f), ImVec2(p.x + s * 0.7f, p.y + s * 0.1f), rgb(colour::green), 1.2f);
+  dl->AddLine(ImVec2(p.x + s * 0.6f, p.y + s * 0.55f), ImVec2(p.x + s * 0.95f, p.y + s * 0.5f), rgb(colour::red), 1.2f);
+}
+
+void icon_text(const std::string& text, ImU32 col) {
+  ImGui::PushStyleColor(ImGuiCol_Text, col);
+  std::string_view rest = text;
+  bool first = true;
+  float h = ImGui::GetTextLineHeight();
+  while (!rest.empty()) {
+    std::size_t book = rest.find(kBook), party = rest.find(kParty);
+    std::size_t at = std::min(book, party);
+    std::string_view piece = rest.substr(0, at);
+    if (!piece.empty()) {
+      if (!first) ImGui::SameLine(0, 0);
+      ImGui::TextUnformatted(piece.data(), piece.data() + piece.size());
+      first = false;
+    }
+    if (at == std::string_view::npos) break;
+    if (!first) ImGui::SameLine(0, 0);
+    ImVec2 p = ImGui::GetCursorScreenPos();
+    float s = h * 0.85f;
+    ImVec2 q(p.x + 1, p.y + (h - s) * 0.5f);
+    if (at == book) {
+      draw_book_icon(ImGui::GetWindowDrawList(), q, s, col);
+    } else {
+      draw_party_icon(ImGui::GetWindowDrawList(), q, s);
+    }
+    ImGui::Dummy(ImVec2(s + 2, h));
+    first = false;
+    rest.remove_prefix(at + 4);
+  }
+  ImGui::PopStyleColor();
+}
+
 bool usage_help_button() {
-  ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(10, 4));
-  ImGui::PushStyleVar(ImGuiStyleVar_FrameRounding, 9.0f);
-  ImGui::PushStyleColor(ImGuiCol_Button, rgb(colour::dark_button));
-  ImGui::PushStyleColor(ImGuiCol_ButtonHovered, rgb(colour::border));
+  // "📖 使用说明": the book is drawn, since the emoji lies outside what this ImGui can draw.
   FontScope f(12.0f);
-  bool clicked = ImGui::Button("使用说明");
-  ImGui::PopStyleColor(2);
-  ImGui::PopStyleVar(2);
+  const char* label = "使用说明";
+  ImVec2 ts = ImGui::CalcTextSize(label);
+  float icon = 12.0f, pad = 10.0f;
+  ImVec2 size(pad + icon + 5 + ts.x + pad, std::max(24.0f, ts.y + 8));
+  ImVec2 p = ImGui::GetCursorScreenPos();
+  bool clicked = ImGui::InvisibleButton("##usage", size);
+  ImDrawList* dl = ImGui::GetWindowDrawList();
+  ImVec2 q(p.x + size.x, p.y + size.y);
+  dl->AddRectFilled(p, q, rgb(colour::dark_button), 9.0f);
+  dl->AddRect(p, q, ImGui::IsItemHovered() ? rgb(colour::green) : rgb(colour::border), 9.0f, 0, 1.0f);
+  draw_book_icon(dl, ImVec2(p.x + pad, p.y + (size.y - icon) * 0.5f), icon, rgb(colour::secondary_text));
+  dl->AddText(ImVec2(p.x + pad + icon + 5, p.y + (size.y - ts.y) * 0.5f), rgb(colour::secondary_text), label);
   return clicked;
 }
 
@@ -126,7 +191,7 @@ bool page_header(std::optional<int> guide, const std::string& title, const std::
     float button_w = 0;
     {
       FontScope f(12.0f);
-      button_w = ImGui::CalcTextSize("使用说明").x + 20.0f;
+      button_w = ImGui::CalcTextSize("使用说明").x + 37.0f;
     }
     ImGui::SetCursorPosX(std::max(ImGui::GetCursorPosX(), row_start + w - button_w));
     ImGui::PushID(*guide);

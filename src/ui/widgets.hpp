@@ -43,6 +43,12 @@ void statement_item(float width, const std::string& title, const std::string& bo
 void version_label();
 void connection_status_line(const StatusLine& line);
 
+// A label whose 📖 and 🎉 (outside the 16-bit range this ImGui draws) become small vector icons.
+void icon_text(const std::string& text, ImU32 colour);
+// The vector icons themselves, in a square of `size` at `pos`.
+void draw_book_icon(ImDrawList* dl, ImVec2 pos, float size, ImU32 colour);
+void draw_party_icon(ImDrawList* dl, ImVec2 pos, float size);
+
 // A label at a given size and colour.
 void text_at(float size, ImU32 colour, const std::string& text);
 void wrapped_text_at(float size, ImU32 colour, const std::string& text);

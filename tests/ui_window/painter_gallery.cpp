@@ -9,6 +9,7 @@
 #include "ui/card_painter.hpp"
 #include "ui/gui.hpp"
 #include "ui/theme.hpp"
+#include "ui/widgets.hpp"
 
 namespace {
 
@@ -43,6 +44,13 @@ class Gallery : public quarro::ui::GuiApp {
     ImGui::SameLine(0, 14);
     ImVec2 p = ImGui::GetCursorScreenPos();
     paint_card_back(ImGui::GetWindowDrawList(), ImRect(p, ImVec2(p.x + 40, p.y + 56)), true);
+    ImGui::Dummy(ImVec2(40, 56));
+    // Row 3: the vector stand-ins for the emoji this ImGui cannot draw.
+    {
+      FontScope f(15.0f);
+      icon_text("段位分上升 +12 → 1512 🎉", rgb(colour::strong_text));
+    }
+    usage_help_button();
     ImGui::End();
     ImGui::PopStyleVar();
     ImGui::PopStyleColor();
