@@ -271,37 +271,27 @@ void Writer::before_value() {
   }
 }
 
-void Writer::begin_object() {
+void Writer::open_container(char bracket) {
   before_value();
-  out_ += '{';
+  out_ += bracket;
   counts_.push_back(0);
 }
 
-void Writer::end_object() {
+void Writer::close_container(char bracket) {
   std::size_t n = counts_.empty() ? 0 : counts_.back();
   if (!counts_.empty()) counts_.pop_back();
+  // An empty container stays on one line: [] and {}.
   if (n > 0 && style_ == Style::pretty) {
     out_ += '\n';
     out_.append(counts_.size() * 2, ' ');
   }
-  out_ += '}';
+  out_ += bracket;
 }
 
-void Writer::begin_array() {
-  before_value();
-  out_ += '[';
-  counts_.push_back(0);
-}
-
-void Writer::end_array() {
-  std::size_t n = counts_.empty() ? 0 : counts_.back();
-  if (!counts_.empty()) counts_.pop_back();
-  if (n > 0 && style_ == Style::pretty) {
-    out_ += '\n';
-    out_.append(counts_.size() * 2, ' ');
-  }
-  out_ += ']';
-}
+void Writer::begin_object() { open_container('{'); }
+void Writer::end_object() { close_container('}'); }
+void Writer::begin_array() { open_container('['); }
+void Writer::end_array() { close_container(']'); }
 
 void Writer::key(std::string_view name) {
   after_key_ = false;

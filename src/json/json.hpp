@@ -156,6 +156,8 @@ class Writer {
 
  private:
   void before_value();
+  void open_container(char bracket);
+  void close_container(char bracket);
   std::string& out_;
   Style style_;
   std::vector<std::size_t> counts_;  // elements written so far at each open level
