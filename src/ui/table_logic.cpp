@@ -1,0 +1,379 @@
+#include "ui/table_logic.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numbers>
+
+#include "game/labels.hpp"
+#include "ui/theme.hpp"
+#include "util/format.hpp"
+
+namespace quarro::ui {
+
+namespace {
+
+std::uint64_t sat_add(std::uint64_t a, std::uint64_t b) {
+  return a > std::numeric_limits<std::uint64_t>::max() - b ? std::numeric_limits<std::uint64_t>::max()
+                                                           : a + b;
+}
+
+// Rounds halves away from zero; negative gives 0, too large saturates, NaN gives 0.
+std::uint64_t to_chips(double x) {
+  if (!(x > 0.0)) return 0;
+  double r = std::round(x);
+  if (r >= 18446744073709551615.0) return std::numeric_limits<std::uint64_t>::max();
+  return static_cast<std::uint64_t>(r);
+}
+
+}  // namespace
+
+// ---- page and header --------------------------------------------------------------------------
+
+std::uint64_t pot_figure(const TableState& table) {
+  std::uint64_t pot = table.pot;
+  for (const SeatState& s : table.seats) pot = sat_add(pot, s.bet);
+  return pot;
+}
+
+std::string table_street_name(std::uint64_t street) {
+  switch (street) {
+    case 0: return "翻前";
+    case 1: return "翻牌";
+    case 2: return "转牌";
+    default: return "河牌";
+  }
+}
+
+std::string hand_title(std::uint32_t hand_no, std::uint32_t hands_target, std::uint64_t street) {
+  if (hand_no == 0) return "准备中";
+  return fmt::format("第 {}/{} 手 · {}", hand_no, hands_target, table_street_name(street));
+}
+
+std::optional<std::string> ai_level_text(const std::string& badge, const std::string& label) {
+  if (badge.empty()) return std::nullopt;
+  if (label.empty()) return "AI " + badge;
+  return fmt::format("AI {}·{}", badge, label);
+}
+
+std::optional<std::string> match_id_text(const std::string& match_id) {
+  if (match_id.empty()) return std::nullopt;
+  // Count characters, not bytes, so that an id from the server never gets cut inside one.
+  std::size_t end = 0;
+  int chars = 0;
+  while (end < match_id.size() && chars < 13) {
+    ++end;
+    while (end < match_id.size() && (static_cast<unsigned char>(match_id[end]) & 0xC0) == 0x80) ++end;
+    ++chars;
+  }
+  return "· 局号 " + match_id.substr(0, end);
+}
+
+ControlMode control_mode(const TableState& table) {
+  if (table.hand_result) return ControlMode::Result;
+  if (table.legal) return ControlMode::ActionBar;
+  return ControlMode::Status;
+}
+
+std::string status_line_text(const std::string& status) { return status.empty() ? "对局进行中…" : status; }
+
+bool shows_reconnect_line(std::optional<ConnState> state) { return state == ConnState::Reconnecting; }
+
+bool exit_finishes_at_once(std::uint32_t hand_no, bool practice_finished) {
+  return hand_no == 0 || practice_finished;
+}
+
+// ---- felt geometry ----------------------------------------------------------------------------
+
+Rect keep_rect_inside(const Rect& r, const Rect& c) {
+  float w = r.width(), h = r.height();
+  float left = std::min(std::max(r.x0, c.x0), std::max(c.x0, c.x1 - w));
+  float top = std::min(std::max(r.y0, c.y0), std::max(c.y0, c.y1 - h));
+  return {left, top, left + w, top + h};
+}
+
+std::optional<Rect> felt_rect(const Rect& area) {
+  Rect f{area.x0 + 24, area.y0 + 24, area.x1 - 24, area.y1 - 24};
+  if (f.width() < 200 || f.height() < 160) return std::nullopt;
+  return f;
+}
+
+float felt_radius(const Rect& felt) { return std::min(felt.height() / 2.2f, 90.0f); }
+float felt_inner_radius(const Rect& felt) { return std::min((felt.height() - 28.0f) / 2.2f, 80.0f); }
+
+std::uint64_t layout_seat_count(std::uint64_t table_size) { return std::max<std::uint64_t>(table_size, 2); }
+
+float seat_scale(std::uint64_t table_size, float felt_width) {
+  if (table_size < 7) return 1.0f;
+  float s = felt_width / (82.0f * static_cast<float>(layout_seat_count(table_size)));
+  return std::clamp(s, 0.7f, 1.0f);
+}
+
+std::vector<Rect> seat_plates(const Rect& felt, std::uint64_t table_size, const std::vector<bool>& hero) {
+  // Far more seats than any table has would only be a broken message; keep the loop bounded.
+  std::uint64_t n = std::min<std::uint64_t>(layout_seat_count(table_size), 64);
+  float s = seat_scale(table_size, felt.width());
+  float cx = felt.cx(), cy = felt.cy(), rx = felt.width() / 2, ry = felt.height() / 2;
+  Rect bounds{felt.x0 - 4, felt.y0 - 4, felt.x1 + 4, felt.y1 + 4};
+  std::vector<Rect> out;
+  out.reserve(n);
+  for (std::uint64_t i = 0; i < n; ++i) {
+    double a = (static_cast<double>(i) * 360.0 / static_cast<double>(n) + 90.0) * std::numbers::pi / 180.0;
+    float x = cx + rx * static_cast<float>(std::cos(a));
+    float y = cy + ry * static_cast<float>(std::sin(a));
+    bool big = i < hero.size() && hero[i];
+    float w = (big ? 196.0f : 168.0f) * s, h = (big ? 124.0f : 92.0f) * s;
+    out.push_back(keep_rect_inside({x - w / 2, y - h / 2, x + w / 2, y + h / 2}, bounds));
+  }
+  return out;
+}
+
+std::string seat_label(const std::string& pos, const std::string& name) {
+  return pos.empty() ? name : fmt::format("{} · {}", pos, name);
+}
+
+SeatView seat_view(const SeatState& seat) {
+  SeatView v;
+  v.label = seat_label(seat.pos, seat.name);
+  v.action_text = seat.act;
+  v.stack = seat.stack;
+  v.bet = seat.bet;
+  v.hole = seat.hole;
+  v.hero = seat.is_hero;
+  v.folded = seat.folded;
+  v.all_in = seat.all_in;
+  v.shown = seat.shown;
+  v.winner = seat.winner;
+  return v;
+}
+
+Fill plate_fill(bool folded, bool acting) {
+  if (folded) return {colour::card, 140};
+  return {acting ? colour::dark_button : colour::card, 255};
+}
+
+Stroke plate_border(bool winner, bool acting) {
+  if (winner) return {colour::amber, 2.2f};
+  if (acting) return {colour::green, 2.2f};
+  return {colour::border, 1.0f};
+}
+
+std::string bet_chip_text(const std::string& action_text, std::uint64_t bet) {
+  bool digit = std::any_of(action_text.begin(), action_text.end(), [](char c) { return c >= '0' && c <= '9'; });
+  return fmt::format("{} ●", digit ? action_text : std::to_string(bet));
+}
+
+Point bet_chip_centre(const Rect& plate, float felt_cx, float felt_cy) {
+  float dx = felt_cx - plate.cx(), dy = felt_cy - plate.cy();
+  float len = std::sqrt(dx * dx + dy * dy);
+  if (len > 0) {
+    dx /= len;
+    dy /= len;
+  }
+  return {plate.cx() + (plate.width() / 2 + 18) * dx, plate.cy() + (plate.height() / 2 + 12) * dy};
+}
+
+std::uint32_t seat_action_colour(bool winner, bool folded) {
+  if (winner) return colour::amber;
+  if (folded) return colour::dim_text;
+  return colour::strong_text;
+}
+
+std::string acting_label(bool hero) { return hero ? "轮到你行动" : "思考中…"; }
+
+float acting_label_bottom(const Rect& plate, float label_floor, bool hero_with_bet) {
+  return std::max(plate.y0 - (hero_with_bet ? 27.0f : 9.0f), label_floor);
+}
+
+std::array<Rect, 2> hole_card_rects(const Rect& plate, bool hero, float s) {
+  float bottom = plate.y1 - 8;
+  if (hero) {
+    float t = std::max(s, 0.82f);
+    float w = 58 * t, h = 82 * t;
+    float x = plate.x1 - 2 * w - 16;
+    return {Rect{x, bottom - h, x + w, bottom}, Rect{x + w + 6, bottom - h, x + 2 * w + 6, bottom}};
+  }
+  float w = 27 * s, h = 38 * s;
+  float x = plate.cx() - w - 3;
+  return {Rect{x, bottom - h, x + w, bottom}, Rect{x + w + 6, bottom - h, x + 2 * w + 6, bottom}};
+}
+
+CardFace hole_card_face(const SeatView& seat, bool present) {
+  bool dim_back = seat.folded && !seat.shown;
+  if (seat.face_down) return dim_back ? CardFace::BackDimmed : CardFace::Back;
+  if (!present) return CardFace::Empty;
+  if (seat.hero || seat.shown) {
+    return seat.hero && seat.folded && !seat.shown ? CardFace::FaceDimmed : CardFace::Face;
+  }
+  return dim_back ? CardFace::BackDimmed : CardFace::Back;
+}
+
+Rect board_slot_rect(float cx, float cy, int i) {
+  float x = cx - 150 + 62.0f * static_cast<float>(i);
+  return {x, cy - 43, x + 52, cy + 31};
+}
+
+// ---- action bar -------------------------------------------------------------------------------
+
+BarAmounts bar_amounts(const TableState& table, const LegalSet& legal) {
+  return {legal.call_amt.value_or(0), legal.facing.value_or(0), table.seats.empty() ? 0 : table.seats[0].stack};
+}
+
+BarButtons bar_buttons(const LegalSet& legal, std::uint64_t hero_stack) {
+  BarButtons b;
+  b.fold_enabled = legal.can_fold;
+  std::uint64_t call = legal.call_amt.value_or(0);
+  if (call > 0) {
+    b.check_or_call = HeroMove::Call;
+    b.check_or_call_text = fmt::format("跟注 {}", std::min(call, hero_stack));
+    b.check_or_call_enabled = true;
+  } else {
+    b.check_or_call = HeroMove::Check;
+    b.check_or_call_text = "过牌";
+    // A call amount of 0 is the server saying there is nothing to call.
+    b.check_or_call_enabled = legal.can_check || legal.call_amt.has_value();
+  }
+  b.raise_area = hero_stack > 0 && legal.range.has_value();
+  return b;
+}
+
+std::optional<Action> hero_action(const LegalSet& legal, HeroMove move, std::uint64_t raise_to,
+                                  std::uint64_t hero_stack) {
+  BarButtons b = bar_buttons(legal, hero_stack);
+  switch (move) {
+    case HeroMove::Fold:
+      if (!b.fold_enabled) return std::nullopt;
+      return Action::fold();
+    case HeroMove::Check:
+      if (b.check_or_call != HeroMove::Check || !b.check_or_call_enabled) return std::nullopt;
+      return Action::check();
+    case HeroMove::Call:
+      if (b.check_or_call != HeroMove::Call) return std::nullopt;
+      return Action::call();
+    case HeroMove::BetOrRaise: {
+      if (!legal.range) return std::nullopt;
+      std::uint64_t to = clamp_raise(raise_to, *legal.range);
+      return legal.facing.value_or(0) > 0 ? Action::raise_to(to) : Action::bet_to(to);
+    }
+  }
+  return std::nullopt;
+}
+
+std::uint64_t range_max(const BetRange& range) { return std::max(range.max_to, range.min_to); }
+
+std::uint64_t clamp_raise(std::uint64_t raise_to, const BetRange& range) {
+  return std::clamp(raise_to, range.min_to, range_max(range));
+}
+
+std::vector<RaisePreset> raise_presets(std::uint64_t facing, std::uint64_t call, std::uint64_t pot,
+                                       std::uint64_t min_to, std::uint64_t max) {
+  max = std::max(max, min_to);
+  struct Sized {
+    const char* label;
+    double f;
+  };
+  static constexpr Sized kSized[] = {{"最小", 0.0}, {"½池", 0.5}, {"⅔池", 0.66}, {"满池", 1.0}};
+  std::vector<RaisePreset> out;
+  auto add = [&](const char* label, std::uint64_t amount) {
+    if (!out.empty() && out.back().amount == amount) return;
+    out.push_back({label, amount});
+  };
+  for (const Sized& p : kSized) {
+    double x = call > 0 ? static_cast<double>(facing) + p.f * (static_cast<double>(call) + static_cast<double>(pot))
+                        : p.f * static_cast<double>(pot);
+    std::uint64_t rounded = to_chips(x / 10.0);
+    std::uint64_t amount = rounded > std::numeric_limits<std::uint64_t>::max() / 10
+                               ? std::numeric_limits<std::uint64_t>::max()
+                               : rounded * 10;
+    add(p.label, std::clamp(amount, min_to, max));
+  }
+  add("全下", max);
+  return out;
+}
+
+std::string raise_button_label(std::uint64_t raise_to, std::uint64_t max, std::uint64_t facing) {
+  if (raise_to >= max) return "全下";
+  return facing > 0 ? fmt::format("加注至 {}", raise_to) : fmt::format("下注 {}", raise_to);
+}
+
+std::string chips_bb_text(std::uint64_t chips) {
+  return shortest_decimal(static_cast<double>(to_chips(static_cast<double>(chips) * 0.5)) / 10.0);
+}
+
+std::string raise_slider_label(std::uint64_t raise_to, std::uint64_t max, std::uint64_t facing) {
+  return fmt::format("{} ({}bb)", raise_button_label(raise_to, max, facing), chips_bb_text(raise_to));
+}
+
+double countdown_left(double elapsed_ms, std::uint64_t timeout_ms) {
+  if (timeout_ms == 0) return 0.0;
+  double frac = std::max(elapsed_ms, 0.0) / static_cast<double>(timeout_ms);
+  return 1.0 - std::min(frac, 1.0);
+}
+
+std::string countdown_text(std::uint64_t timeout_ms, double left) {
+  return fmt::format("剩余 {} 秒", to_chips(static_cast<double>(timeout_ms) * left / 1000.0));
+}
+
+bool countdown_urgent(double left) { return left < 0.33; }
+std::uint32_t countdown_bar_colour(double left) { return left > 0.4 ? colour::green : colour::red; }
+double countdown_bar_fraction(double left) { return std::max(left, 0.02); }
+
+// ---- hand log and result ----------------------------------------------------------------------
+
+std::uint32_t log_actor_colour(bool hero) { return hero ? colour::green : colour::secondary_text; }
+
+std::string pot_line_text(bool showdown, std::uint32_t hand_no, std::uint32_t hands_target) {
+  return fmt::format("{} · 第 {}/{} 手", showdown ? "摊牌结算" : "底池归属", hand_no, hands_target);
+}
+
+std::uint32_t award_name_colour(const std::string& name, bool winner) {
+  if (name == "你") return colour::green;
+  return winner ? colour::amber : colour::secondary_text;
+}
+
+std::optional<std::string> award_amount_text(std::uint64_t won) {
+  if (won == 0) return std::nullopt;
+  return fmt::format("+{}", won);
+}
+
+std::string hand_result_text(double result_bb) {
+  if (!std::isfinite(result_bb)) result_bb = 0.0;
+  if (result_bb >= 0) return fmt::format("本手结果:+{}bb", shortest_decimal(result_bb == 0 ? 0.0 : result_bb));
+  return fmt::format("本手结果:{}bb", shortest_decimal(result_bb));
+}
+
+std::uint32_t hand_result_colour(double result_bb) { return result_bb < 0 ? colour::red : colour::green; }
+
+ColouredText key_decision_line(const std::optional<DecisionRec>& worst) {
+  if (!worst) return {"本手决策稳定", colour::green};
+  const char* grade = "C · 显著偏离";
+  std::uint32_t c = colour::red;
+  if (worst->verdict == U'g') {
+    grade = "A · 符合基线";
+    c = colour::green;
+  } else if (worst->verdict == U'y') {
+    grade = "B · 可优化";
+    c = colour::amber;
+  }
+  return {fmt::format("{} 关键决策:{} · {}", worst->street_name, worst->act_text, grade), c};
+}
+
+std::string continue_label(bool session_over) { return session_over ? "查看会话小结" : "继续"; }
+
+std::optional<std::uint64_t> review_hand_index(std::size_t finished_hands) {
+  if (finished_hands == 0) return std::nullopt;
+  return finished_hands - 1;
+}
+
+std::uint64_t auto_continue_remaining(std::uint64_t elapsed_ms) {
+  return elapsed_ms > kAutoContinueMs ? 0 : kAutoContinueMs - elapsed_ms;
+}
+
+std::string auto_continue_text(std::uint64_t remaining_ms, bool session_over) {
+  std::uint64_t secs = (remaining_ms + 999) / 1000;
+  return session_over ? fmt::format("{} 秒后进入会话小结", secs) : fmt::format("{} 秒后自动开始下一手", secs);
+}
+
+}  // namespace quarro::ui

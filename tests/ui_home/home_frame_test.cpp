@@ -1,0 +1,105 @@
+// Draws the page in a headless ImGui context in each of its states: this ImGui aborts on misuse
+// (unbalanced stacks, zero-sized items), so a state that breaks the frame fails here.
+#include <gtest/gtest.h>
+#include <imgui.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "json/json.hpp"
+#include "session/session_types.hpp"
+#include "ui/app.hpp"
+#include "ui/home.hpp"
+#include "ui/theme.hpp"
+
+namespace quarro::ui {
+namespace {
+
+namespace fs = std::filesystem;
+
+class HomeFrameTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    ImGui::CreateContext();
+    ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr;
+    io.DisplaySize = ImVec2(1280, 800);
+    load_fonts();
+    unsigned char* pixels = nullptr;
+    int w = 0, h = 0;
+    io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
+    io.Fonts->SetTexID(reinterpret_cast<ImTextureID>(static_cast<std::intptr_t>(1)));
+  }
+  static void TearDownTestSuite() { ImGui::DestroyContext(); }
+
+  void SetUp() override {
+    char tmpl[] = "/tmp/quarro-home-frame-XXXXXX";
+    dir_ = ::mkdtemp(tmpl);
+    ::setenv("QUARRO_CONFIG_DIR", (dir_ / "config").c_str(), 1);
+    ::setenv("QUARRO_KEY_DIR", (dir_ / "key").c_str(), 1);
+    app_ = std::make_unique<DesktopApp>(false, [] { return Instant{}; }, false);
+  }
+  void TearDown() override {
+    app_.reset();
+    fs::remove_all(dir_);
+    ::unsetenv("QUARRO_CONFIG_DIR");
+    ::unsetenv("QUARRO_KEY_DIR");
+  }
+
+  void draw_frames(int frames = 2) {
+    for (int i = 0; i < frames; ++i) {
+      ImGui::GetIO().DeltaTime = 1.0f / 20.0f;
+      ImGui::NewFrame();
+      ImGui::SetNextWindowPos(ImVec2(0, 0));
+      ImGui::SetNextWindowSize(ImVec2(1000, 780));
+      ImGui::Begin("home-test");
+      ImGui::BeginChild("##page-scroll", ImVec2(0, 0), false);
+      home_page_body(*app_);
+      ImGui::EndChild();
+      ImGui::End();
+      ImGui::Render();
+    }
+  }
+
+  static json::Value parse(const char* text) { return *json::parse(text); }
+
+  fs::path dir_;
+  std::unique_ptr<DesktopApp> app_;
+};
+
+TEST_F(HomeFrameTest, ConnectingWithNothingCached) {
+  app_->config.table_seats = 4;
+  app_->config.ai_level = "grandmaster";
+  draw_frames();
+  EXPECT_EQ(app_->route, Route::Home);
+}
+
+TEST_F(HomeFrameTest, FocusPlanAndInsightSummary) {
+  app_->me = api::MeInfo{"pseudo-abcd1234", std::nullopt, std::nullopt};
+  app_->overview_json = parse(R"({"total":120,"avg_ev_loss_bb":12.5,"top_leaks":[["passive_line",3]]})");
+  api::TodayJson today;
+  today.focus = api::TodayFocus{};
+  today.focus->label = "被动跟注";
+  today.focus->reason = "最近 40 手里跟注过多";
+  today.actions = {{std::string("match"), std::nullopt, 40}, {std::string("drill"), std::string("turn"), 5}};
+  app_->today = today;
+  draw_frames();
+  EXPECT_EQ(app_->route, Route::Home);
+}
+
+TEST_F(HomeFrameTest, StartBranchFromDiagnosisWithRunningSession) {
+  app_->me = api::MeInfo{"u1", std::nullopt, std::nullopt};
+  app_->overview_json = parse(R"({"avg_ev_loss_bb":1})");
+  app_->diagnosis_json = parse(R"({"top3":[{"street":"flop","label":"c-bet","ev_loss_bb100":8,"n":9}]})");
+  app_->session = make_session_channels().first;
+  draw_frames();
+  app_->session.reset();
+  draw_frames();
+  app_->overview_json = parse(R"({"total":5,"top_leaks":[["over_fold"]]})");
+  draw_frames();
+  EXPECT_EQ(app_->route, Route::Home);
+}
+
+}  // namespace
+}  // namespace quarro::ui

@@ -1,0 +1,233 @@
+// Draws the table page's four panels in a headless ImGui context in each of the page's states:
+// this ImGui aborts on misuse (unbalanced stacks, zero-sized items), so a state that breaks the
+// frame fails here. The automatic continuation is driven through a clock the test moves.
+#include <gtest/gtest.h>
+#include <imgui.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+
+#include "session/session_types.hpp"
+#include "ui/app.hpp"
+#include "ui/table.hpp"
+#include "ui/theme.hpp"
+
+namespace quarro::ui {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+class TableFrameTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    ImGui::CreateContext();
+    ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr;
+    io.DisplaySize = ImVec2(1280, 800);
+    load_fonts();
+    unsigned char* pixels = nullptr;
+    int w = 0, h = 0;
+    io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
+    io.Fonts->SetTexID(reinterpret_cast<ImTextureID>(static_cast<std::intptr_t>(1)));
+  }
+  static void TearDownTestSuite() { ImGui::DestroyContext(); }
+
+  void SetUp() override {
+    char tmpl[] = "/tmp/quarro-table-frame-XXXXXX";
+    dir_ = ::mkdtemp(tmpl);
+    ::setenv("QUARRO_CONFIG_DIR", (dir_ / "config").c_str(), 1);
+    ::setenv("QUARRO_KEY_DIR", (dir_ / "key").c_str(), 1);
+    ::setenv("XDG_DATA_HOME", (dir_ / "data").c_str(), 1);
+    ::setenv("XDG_CACHE_HOME", (dir_ / "cache").c_str(), 1);
+    now_ = std::make_shared<Instant>(Instant{} + 100s);
+    std::shared_ptr<Instant> clock = now_;
+    app_ = std::make_unique<DesktopApp>(false, [clock] { return *clock; }, false);
+    app_->route = Route::Table;
+  }
+  void TearDown() override {
+    app_.reset();
+    fs::remove_all(dir_);
+    for (const char* v : {"QUARRO_CONFIG_DIR", "QUARRO_KEY_DIR", "XDG_DATA_HOME", "XDG_CACHE_HOME"}) ::unsetenv(v);
+  }
+
+  void panel(const char* id, ImVec2 pos, ImVec2 size, void (*body)(DesktopApp&)) {
+    ImGui::SetNextWindowPos(pos);
+    ImGui::SetNextWindowSize(size);
+    ImGui::Begin(id, nullptr, ImGuiWindowFlags_NoDecoration);
+    body(*app_);
+    ImGui::End();
+  }
+
+  // The page as the dispatcher lays it out, `felt` giving the central panel's size.
+  void draw_frames(int frames = 2, ImVec2 felt = ImVec2(960, 520)) {
+    for (int i = 0; i < frames; ++i) {
+      ImGui::GetIO().DeltaTime = 1.0f / 20.0f;
+      ImGui::NewFrame();
+      panel("header", ImVec2(0, 0), ImVec2(1280, 50), table_hand_header);
+      panel("felt", ImVec2(0, 50), felt, table_felt);
+      panel("log", ImVec2(980, 50), ImVec2(300, 520), table_hand_log_panel);
+      panel("control", ImVec2(0, 580), ImVec2(1280, 220), table_control_panel);
+      ImGui::Render();
+    }
+  }
+
+  void deal_hand(std::uint64_t seats) {
+    reset_table(app_->table, seats);
+    app_->table.hand_no = 4;
+    app_->table.button = 1;
+    app_->table.street = 2;
+    app_->table.pot = 120;
+    app_->table.board = {0, 13, 26, 51};
+    app_->table.match_id = "m-0123456789abcdef";
+    app_->table.level_badge = "L3";
+    app_->table.level_label = "进阶";
+    for (std::size_t i = 0; i < app_->table.seats.size(); ++i) {
+      SeatState& s = app_->table.seats[i];
+      s.hole = {static_cast<CardCode>(2 * i), static_cast<CardCode>(2 * i + 1)};
+      s.bet = i % 2 == 0 ? 40 : 0;
+      s.act = i % 2 == 0 ? "跟注 40" : "过牌";
+    }
+    app_->table.seats[1].folded = true;
+    app_->table.seats.back().shown = true;
+    app_->table.seats.back().winner = true;
+    app_->table.seats.back().all_in = true;
+    StreetLog log;
+    log.name = "翻前";
+    log.acts = {{"你", "跟注 20", true}, {"AI 1", "加注至 60", false}};
+    app_->table.streets = {log};
+    log.name = "翻牌";
+    log.cards = {0, 13, 26};
+    app_->table.streets.push_back(log);
+  }
+
+  void hero_turn(LegalSet legal) {
+    app_->table.legal = legal;
+    app_->table.acting_seat = 0;
+    app_->turn_started_at = *now_;
+  }
+
+  HandResult result(bool over) {
+    HandResult r;
+    r.board = {0, 13, 26, 51, 7};
+    r.rows = {{"你", "A♠ K♠", 300, true}, {"AI 2", "", 0, false}};
+    r.result_bb = -2.5;
+    r.hand_no = 4;
+    r.session_over = over;
+    r.busted = over;
+    r.showdown = true;
+    DecisionRec d;
+    d.street_name = "河牌";
+    d.act_text = "跟注 80";
+    r.worst = d;
+    return r;
+  }
+
+  fs::path dir_;
+  std::shared_ptr<Instant> now_;
+  std::unique_ptr<DesktopApp> app_;
+};
+
+TEST_F(TableFrameTest, EmptyTableBeforeTheFirstHand) {
+  draw_frames();
+  reset_table(app_->table, 2);
+  app_->conn_state = ConnState::Reconnecting;
+  draw_frames();
+  EXPECT_EQ(app_->route, Route::Table);
+}
+
+TEST_F(TableFrameTest, EveryTableSizeWithTheActionBar) {
+  for (std::uint64_t seats = 2; seats <= 9; ++seats) {
+    deal_hand(seats);
+    LegalSet legal;
+    legal.can_fold = true;
+    legal.call_amt = 40;
+    legal.facing = 40;
+    legal.range = BetRange{80, 1960};
+    hero_turn(legal);
+    app_->raise_to = 5;
+    draw_frames();
+    // The bar keeps the prepared amount inside the range.
+    EXPECT_EQ(app_->raise_to, 80u) << seats;
+    EXPECT_TRUE(app_->table.legal.has_value());
+  }
+}
+
+TEST_F(TableFrameTest, BarWithoutRaiseRoomAndALateClock) {
+  deal_hand(6);
+  LegalSet legal;
+  legal.can_check = true;
+  hero_turn(legal);
+  *now_ += 40s;
+  draw_frames();
+  // A range of one amount (the server's max below its min) still draws its slider.
+  legal.range = BetRange{500, 100};
+  hero_turn(legal);
+  app_->action_timeout_ms = 0;
+  draw_frames();
+  EXPECT_EQ(app_->raise_to, 500u);
+}
+
+TEST_F(TableFrameTest, FeltTooSmallPaintsNothingAndDoesNotBreak) {
+  deal_hand(9);
+  draw_frames(2, ImVec2(240, 200));
+  draw_frames(2, ImVec2(20, 20));
+}
+
+TEST_F(TableFrameTest, AutoContinueFiresAfterItsDelay) {
+  deal_hand(6);
+  auto [handle, task] = make_session_channels();
+  app_->session = std::move(handle);
+  app_->config.auto_continue = true;
+  app_->table.hand_result = result(false);
+  draw_frames(1);
+  ASSERT_TRUE(app_->auto_next_since.has_value());
+  *now_ += 3499ms;
+  draw_frames(1);
+  EXPECT_TRUE(app_->table.hand_result.has_value());
+  EXPECT_FALSE(task.commands.try_recv().has_value());
+  *now_ += 1ms;
+  draw_frames(1);
+  EXPECT_FALSE(app_->table.hand_result.has_value());
+  EXPECT_FALSE(app_->auto_next_since.has_value());
+  EXPECT_EQ(app_->table.status, "请求发牌…");
+  auto sent = task.commands.try_recv();
+  ASSERT_TRUE(sent.has_value());
+  EXPECT_EQ(*sent, SessionCommand{SessionCommand::StartHand{}});
+}
+
+TEST_F(TableFrameTest, OpenDialogHoldsTheAutoContinue) {
+  deal_hand(6);
+  app_->config.auto_continue = true;
+  app_->dialog = 12;
+  app_->table.hand_result = result(false);
+  draw_frames(1);
+  *now_ += 10s;
+  draw_frames(1);
+  EXPECT_TRUE(app_->table.hand_result.has_value());
+  EXPECT_FALSE(app_->auto_next_since.has_value());
+}
+
+TEST_F(TableFrameTest, SessionOverOpensTheSummaryByItself) {
+  deal_hand(6);
+  app_->config.auto_continue = true;
+  app_->table.hand_result = result(true);
+  draw_frames(1);
+  *now_ += 3500ms;
+  draw_frames(1);
+  EXPECT_EQ(app_->route, Route::Summary);
+}
+
+TEST_F(TableFrameTest, ResultWithoutAutoContinueWaits) {
+  deal_hand(6);
+  app_->table.hand_result = result(false);
+  *now_ += 60s;
+  draw_frames(3);
+  EXPECT_TRUE(app_->table.hand_result.has_value());
+  EXPECT_FALSE(app_->auto_next_since.has_value());
+}
+
+}  // namespace
+}  // namespace quarro::ui
