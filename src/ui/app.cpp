@@ -21,6 +21,7 @@
 #include "ui/session_events.hpp"
 #include "ui/sidebar.hpp"
 #include "ui/smoke.hpp"
+#include "ui/table.hpp"
 #include "ui/theme.hpp"
 #include "ui/update_banner.hpp"
 #include "ui/widgets.hpp"
@@ -56,23 +57,16 @@ Hotkeys poll_table_hotkeys(const Gui& gui) {
 void table_hotkeys(DesktopApp& app, const Gui& gui) {
   if (app.route != Route::Table || app.dialog || app.table.hand_result || !app.table.legal) return;
   Hotkeys keys = poll_table_hotkeys(gui);
-  LegalSet legal = *app.table.legal;
-  std::optional<Action> action;
+  // F before C before R; each goes through the same check of the legal set as the buttons.
   if (keys.fold) {
-    record_hero_action(app.table, legal, HeroMove::Fold, 0);
-    action = Action{ActionKind::Fold, 0};
+    perform_table_action(app, HeroMove::Fold);
   } else if (keys.call) {
+    const LegalSet& legal = *app.table.legal;
     bool call = legal.call_amt && *legal.call_amt != 0;
-    record_hero_action(app.table, legal, call ? HeroMove::Call : HeroMove::Check, 0);
-    action = Action{call ? ActionKind::Call : ActionKind::Check, 0};
+    perform_table_action(app, call ? HeroMove::Call : HeroMove::Check);
   } else if (keys.raise) {
-    record_hero_action(app.table, legal, HeroMove::BetOrRaise, app.raise_to);
-    bool facing = legal.facing && *legal.facing != 0;
-    action = Action{facing ? ActionKind::RaiseTo : ActionKind::BetTo, app.raise_to};
+    perform_table_action(app, HeroMove::BetOrRaise);
   }
-  if (!action) return;
-  app.turn_started_at.reset();
-  if (app.session) app.session->commands.send(SessionCommand{SessionCommand::Act{*action}});
 }
 
 // The update banner's panel; returns its height (0 when not shown).

@@ -129,6 +129,8 @@ class DesktopApp : public GuiApp {
   std::vector<Toast> toasts;
   std::optional<std::pair<std::string, Instant>> notice;
   bool law_box_ticked = false;
+  std::uint64_t review_street = 0;
+  bool review_from_table = false;  // the single-hand review was opened from the table
 
   // Client version, announcement and update
   std::optional<ClientMeta> client_meta;

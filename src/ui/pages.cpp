@@ -86,10 +86,13 @@ void load_newest_session(DesktopApp& app) {
 }
 
 // One region of a page: a child window with its own fill and inner margins.
-void region(const char* id, ImVec2 size, std::uint32_t fill, ImVec2 margin, const std::function<void()>& body) {
+void region(const char* id, ImVec2 size, std::uint32_t fill, ImVec2 margin, const std::function<void()>& body,
+            bool scrolls = false) {
   ImGui::PushStyleColor(ImGuiCol_ChildBg, rgb(fill));
   ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, margin);
-  ImGui::BeginChild(id, size, false, ImGuiWindowFlags_AlwaysUseWindowPadding);
+  ImGuiWindowFlags flags = ImGuiWindowFlags_AlwaysUseWindowPadding;
+  if (!scrolls) flags |= ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse;
+  ImGui::BeginChild(id, size, false, flags);
   body();
   ImGui::EndChild();
   ImGui::PopStyleVar();
@@ -109,7 +112,8 @@ void table_page(DesktopApp& app) {
   region("##felt", ImVec2(std::max(avail.x - log_w, 100.0f), middle_h), colour::panel, ImVec2(4, 4),
          [&] { table_felt(app); });
   ImGui::SetCursorPos(ImVec2(origin.x + std::max(avail.x - log_w, 100.0f), origin.y + top_h));
-  region("##hand-log", ImVec2(log_w, middle_h), colour::side_fill, ImVec2(12, 12), [&] { table_hand_log_panel(app); });
+  region("##hand-log", ImVec2(log_w, middle_h), colour::side_fill, ImVec2(12, 12), [&] { table_hand_log_panel(app); },
+         true);
   ImGui::SetCursorPos(ImVec2(origin.x, origin.y + top_h + middle_h));
   region("##controls", ImVec2(avail.x, std::max(avail.y - top_h - middle_h, 20.0f)), colour::side_fill, ImVec2(18, 12),
          [&] { table_control_panel(app); });

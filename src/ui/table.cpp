@@ -183,7 +183,8 @@ void continue_row(DesktopApp& app, const HandResult& result) {
     }
   }
   if (review_clicked && review) {
-    // Nothing marks the review as opened from the table yet, so its back button cannot return here.
+    // The review's back button then returns to the game.
+    app.review_from_table = true;
     app.route = Route::HandReview;
     app.route_param = *review;
   } else if (go || fire) {
