@@ -12,6 +12,7 @@
 #include "ui/app.hpp"
 #include "ui/home.hpp"
 #include "ui/theme.hpp"
+#include "ui_common/headless_imgui.hpp"
 
 namespace quarro::ui {
 namespace {
@@ -20,18 +21,8 @@ namespace fs = std::filesystem;
 
 class HomeFrameTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    ImGui::CreateContext();
-    ImGuiIO& io = ImGui::GetIO();
-    io.IniFilename = nullptr;
-    io.DisplaySize = ImVec2(1280, 800);
-    load_fonts();
-    unsigned char* pixels = nullptr;
-    int w = 0, h = 0;
-    io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
-    io.Fonts->SetTexID(reinterpret_cast<ImTextureID>(static_cast<std::intptr_t>(1)));
-  }
-  static void TearDownTestSuite() { ImGui::DestroyContext(); }
+  static void SetUpTestSuite() { quarro::testing::create_headless_imgui(); }
+  static void TearDownTestSuite() { quarro::testing::destroy_headless_imgui(); }
 
   void SetUp() override {
     char tmpl[] = "/tmp/quarro-home-frame-XXXXXX";
