@@ -6,11 +6,7 @@ namespace quarro::api {
 
 namespace {
 
-const json::Value* member(const json::Value& v, const char* key) {
-  if (!v.is_object()) return nullptr;
-  auto it = v.find(key);
-  return it == v.end() ? nullptr : &*it;
-}
+using json::member;
 
 std::string text_or_empty(const json::Value& v, const char* key) {
   const json::Value* m = member(v, key);

@@ -1,4 +1,5 @@
 #include "api/signin.hpp"
+#include "platform/browser.hpp"
 
 #include <openssl/rand.h>
 #include <sys/random.h>
@@ -30,27 +31,13 @@ std::optional<json::Value> parse_loose(std::string_view text) {
   return std::move(v).value();
 }
 
-const json::Value* member(const json::Value& v, const char* key) {
-  if (!v.is_object()) return nullptr;
-  auto it = v.find(key);
-  return it == v.end() ? nullptr : &*it;
-}
+using json::member;
 
 std::string string_or(const json::Value& obj, const char* key, const char* fallback) {
   const json::Value* m = member(obj, key);
   return (m && m->is_string()) ? m->get<std::string>() : std::string(fallback);
 }
 
-bool is_loopback_http(std::string_view url) {
-  constexpr std::string_view scheme = "http://";
-  if (url.substr(0, scheme.size()) != scheme) return false;
-  std::string_view rest = url.substr(scheme.size());
-  for (std::string_view host : {"127.0.0.1", "localhost", "[::1]"}) {
-    if (rest.substr(0, host.size()) != host) continue;
-    if (rest.size() == host.size() || rest[host.size()] == ':' || rest[host.size()] == '/') return true;
-  }
-  return false;
-}
 
 bool key_shape_ok(std::string_view key) {
   if (key.empty()) return false;
@@ -177,7 +164,7 @@ ApiOutcome run_reissue(const std::string& api_base, const std::string& refresh_t
   if (project.empty() || settings.publishable_key.empty())
     return make_error("登录续期不可用:未配置托管认证服务的地址或密钥");
   // The refresh token travels in this request: never in the clear over the network.
-  if (project.rfind("https://", 0) != 0 && !is_loopback_http(project))
+  if (project.rfind("https://", 0) != 0 && !platform::is_loopback_http(project))
     return make_error("登录续期不可用:托管认证服务地址必须是 https");
   if (!key_shape_ok(settings.publishable_key)) return make_error("登录续期不可用:托管认证服务密钥格式不对");
 

@@ -99,6 +99,20 @@ std::string dump(const Value& value, Style style = Style::compact);
 // "string", "array", "object".
 const char* kind_name(const Value& value);
 
+// The member `key` of an object; nothing when `v` is no object or lacks it.
+inline const Value* member(const Value& v, const char* key) {
+  if (!v.is_object()) return nullptr;
+  auto it = v.find(key);
+  return it == v.end() ? nullptr : &*it;
+}
+
+// The member `key` when it is a string.
+inline std::optional<std::string> string_member(const Value& v, const char* key) {
+  const Value* m = member(v, key);
+  if (m && m->is_string()) return m->get<std::string>();
+  return std::nullopt;
+}
+
 // A JSON integer from 0 to 2^64-1 written without fraction or exponent; nothing otherwise.
 inline std::optional<std::uint64_t> non_negative_integer(const Value& v) {
   if (v.is_number_unsigned()) return v.get<std::uint64_t>();

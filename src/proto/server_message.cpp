@@ -20,18 +20,9 @@ constexpr std::size_t kLogTextMax = 200;
 
 using json::non_negative_integer;
 
-// A payload member; every member of a payload that is not an object counts as missing.
-const json::Value* member(const json::Value& obj, const char* key) {
-  if (!obj.is_object()) return nullptr;
-  auto it = obj.find(key);
-  return it == obj.end() ? nullptr : &*it;
-}
+using json::member;
 
-std::optional<std::string> string_member(const json::Value& obj, const char* key) {
-  const json::Value* m = member(obj, key);
-  if (m && m->is_string()) return m->get<std::string>();
-  return std::nullopt;
-}
+using json::string_member;
 
 std::optional<double> number_member(const json::Value& obj, const char* key) {
   const json::Value* m = member(obj, key);

@@ -27,17 +27,9 @@ std::string default_download_url() {
 
 namespace {
 
-const json::Value* member(const json::Value& v, const char* key) {
-  if (!v.is_object()) return nullptr;
-  auto it = v.find(key);
-  return it == v.end() ? nullptr : &*it;
-}
+using json::member;
 
-std::optional<std::string> string_member(const json::Value& v, const char* key) {
-  const json::Value* m = member(v, key);
-  if (m && m->is_string()) return m->get<std::string>();
-  return std::nullopt;
-}
+using json::string_member;
 
 std::string trimmed(const std::string& s) { return std::string(platform::trim_white_space(s)); }
 
@@ -109,9 +101,9 @@ void start_cloud_pull(DesktopApp& app) {
   const std::pair<ApiKind, const char*> pulls[] = {
       {ApiKind::SyncSessionsPull, "session"}, {ApiKind::SyncHandsPull, "hand"}, {ApiKind::SyncScenariosPull, "scenario"}};
   for (const auto& [kind, word] : pulls) {
-    if (!app.pending_kinds.insert(kind).second) continue;
-    auto auth = api::take_api_auth(app.config);
-    if (!auth || !api::spawn_user_data_pull(app.api_tx, kind, *auth, word, 200)) app.pending_kinds.erase(kind);
+    start_tracked(app, kind, [&, kind = kind, word = word](const api::ApiAuth& auth) {
+      return api::spawn_user_data_pull(app.api_tx, kind, auth, word, 200);
+    });
   }
 }
 

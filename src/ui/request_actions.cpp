@@ -6,12 +6,15 @@
 
 namespace quarro::ui {
 
-void request_kind(DesktopApp& app, api::ApiKind kind, const std::string& path) {
+void start_tracked(DesktopApp& app, api::ApiKind kind, const std::function<bool(const api::ApiAuth&)>& start) {
   auto auth = api::take_api_auth(app.config);
   if (!auth) return;
   if (!app.pending_kinds.insert(kind).second) return;
-  // A thread that could not start must not leave its kind marked for the rest of the run.
-  if (!api::spawn_api_get(app.api_tx, kind, *auth, path)) app.pending_kinds.erase(kind);
+  if (!start(*auth)) app.pending_kinds.erase(kind);
+}
+
+void request_kind(DesktopApp& app, api::ApiKind kind, const std::string& path) {
+  start_tracked(app, kind, [&](const api::ApiAuth& auth) { return api::spawn_api_get(app.api_tx, kind, auth, path); });
 }
 
 void request_kind_while_missing(DesktopApp& app, bool missing, api::ApiKind kind, const std::string& path) {
@@ -19,10 +22,7 @@ void request_kind_while_missing(DesktopApp& app, bool missing, api::ApiKind kind
 }
 
 void request_me(DesktopApp& app) {
-  auto auth = api::take_api_auth(app.config);
-  if (!auth) return;
-  if (!app.pending_kinds.insert(api::ApiKind::Me).second) return;
-  if (!api::spawn_me_fetch(app.api_tx, *auth)) app.pending_kinds.erase(api::ApiKind::Me);
+  start_tracked(app, api::ApiKind::Me, [&](const api::ApiAuth& auth) { return api::spawn_me_fetch(app.api_tx, auth); });
 }
 
 void request_overview(DesktopApp& app) { request_kind(app, api::ApiKind::Overview, "/api/v1/stats/overview"); }
@@ -68,12 +68,9 @@ void switch_server_env(DesktopApp& app, const std::string& server) {
 void upload_user_data(DesktopApp& app, RecordKind record_kind, json::Value items) {
   const api::ApiKind upload_kind = upload_api_kind(record_kind);
   if (!app.config.token || app.config.token->kind != "supabase" || app.cloud_sync_unavailable) return;
-  if (!app.pending_kinds.insert(upload_kind).second) return;
-  auto auth = api::take_api_auth(app.config);
-  if (!auth || !api::spawn_user_data_upload(app.api_tx, upload_kind, *auth, record_kind_word(record_kind),
-                                            std::move(items))) {
-    app.pending_kinds.erase(upload_kind);
-  }
+  start_tracked(app, upload_kind, [&](const api::ApiAuth& auth) {
+    return api::spawn_user_data_upload(app.api_tx, upload_kind, auth, record_kind_word(record_kind), std::move(items));
+  });
 }
 
 bool is_hosted_auth_login(const api::TokenSave& login) {

@@ -2,6 +2,7 @@
 // The authorised data requests of the pages, each at most once in flight, and the account actions
 // that go with them.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -14,6 +15,11 @@
 namespace quarro::ui {
 
 class DesktopApp;
+
+// Enters `kind` in the set of kinds in flight and runs `start` with the login's credentials, unless
+// no login is saved or the kind is already in flight. A request whose thread could not start
+// leaves the set again, so the kind is not blocked for the rest of the run.
+void start_tracked(DesktopApp& app, api::ApiKind kind, const std::function<bool(const api::ApiAuth&)>& start);
 
 // Starts a GET of `kind` at `path` unless no login is saved or the kind is already in flight.
 void request_kind(DesktopApp& app, api::ApiKind kind, const std::string& path);

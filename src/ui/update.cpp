@@ -12,6 +12,7 @@
 #include <cstring>
 #include <system_error>
 
+#include "platform/browser.hpp"
 #include "platform/files.hpp"
 #include "platform/folders.hpp"
 #include "platform/installer.hpp"
@@ -42,24 +43,6 @@ std::string lower_ascii(std::string s) {
 bool starts_with(const std::string& s, const std::string& p) { return s.rfind(p, 0) == 0; }
 bool ends_with(const std::string& s, const std::string& suffix) {
   return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
-}
-
-// The host part of an http(s) address, lower-cased ("" when there is none).
-std::string url_host(const std::string& url) {
-  auto scheme_end = url.find("://");
-  if (scheme_end == std::string::npos) return {};
-  std::string rest = url.substr(scheme_end + 3);
-  rest = rest.substr(0, rest.find_first_of("/?#"));
-  auto at = rest.rfind('@');
-  if (at != std::string::npos) rest = rest.substr(at + 1);
-  if (starts_with(rest, "[")) return lower_ascii(rest.substr(0, rest.find(']') + 1));
-  return lower_ascii(rest.substr(0, rest.find(':')));
-}
-
-bool is_loopback_http(const std::string& url) {
-  if (!starts_with(lower_ascii(url.substr(0, 7)), "http://")) return false;
-  std::string host = url_host(url);
-  return host == "127.0.0.1" || host == "localhost" || host == "[::1]";
 }
 
 // An unsigned decimal with an optional '+', no overflow.
@@ -173,7 +156,7 @@ void common_options(CURL* h, const std::string& url, const DownloadOptions& o) {
   curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(h, CURLOPT_MAXREDIRS, 5L);
   // Redirects may lead only to https; plain http is allowed only for a loopback test server.
-  const char* protocols = is_loopback_http(url) ? "http,https" : "https";
+  const char* protocols = platform::is_loopback_http(url) ? "http,https" : "https";
   curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, protocols);
   curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, protocols);
   curl_easy_setopt(h, CURLOPT_USERAGENT, "quarro-desktop");
@@ -223,8 +206,8 @@ void clean_update_folder(const fs::path& folder, const std::string& final_name) 
 }  // namespace
 
 bool download_url_allowed(const std::string& url) {
-  if (url_host(url).empty()) return false;
-  return starts_with(lower_ascii(url.substr(0, 8)), "https://") || is_loopback_http(url);
+  if (platform::url_host(url).empty()) return false;
+  return starts_with(lower_ascii(url.substr(0, 8)), "https://") || platform::is_loopback_http(url);
 }
 
 Result<fs::path> download_installer(const ClientMeta& meta, SharedUpdateState& state, const DownloadOptions& o) {

@@ -190,3 +190,25 @@ TEST(Fonts, PrefersTheDesignFamilyThenNotoThenWenQuanYi) {
   TempDir empty;
   EXPECT_TRUE(choose_fonts({empty.path()}).proportional.empty());
 }
+
+TEST(Browser, LoopbackHttpOnlyForThisMachine) {
+  struct Case {
+    const char* url;
+    const char* host;
+    bool loopback;
+  } cases[] = {
+      {"http://127.0.0.1:8080/x", "127.0.0.1", true},
+      {"HTTP://LocalHost/a", "localhost", true},
+      {"http://[::1]:9/", "[::1]", true},
+      {"https://127.0.0.1/", "127.0.0.1", false},
+      {"http://127.0.0.1.evil.com/", "127.0.0.1.evil.com", false},
+      {"http://localhost@evil.com/", "evil.com", false},
+      {"http://evil.com/?localhost", "evil.com", false},
+      {"http://", "", false},
+      {"localhost", "", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(url_host(c.url), c.host) << c.url;
+    EXPECT_EQ(is_loopback_http(c.url), c.loopback) << c.url;
+  }
+}
