@@ -10,6 +10,7 @@
 
 #include "api/requests.hpp"
 #include "util/build_settings.hpp"
+#include "util/utf8.hpp"
 
 namespace quarro::api {
 
@@ -52,26 +53,6 @@ std::string env_or(const char* name, const char* fallback) {
   const char* v = std::getenv(name);
   if (v && *v) return v;
   return fallback ? fallback : "";
-}
-
-// Counting and cutting by characters, not bytes: a user id may be Chinese.
-bool is_continuation(unsigned char c) { return (c & 0xC0) == 0x80; }
-
-std::size_t char_count(std::string_view s) {
-  std::size_t n = 0;
-  for (unsigned char c : s)
-    if (!is_continuation(c)) ++n;
-  return n;
-}
-
-std::string_view last_chars(std::string_view s, std::size_t n) {
-  std::size_t pos = s.size();
-  std::size_t seen = 0;
-  while (pos > 0 && seen < n) {
-    --pos;
-    if (!is_continuation(static_cast<unsigned char>(s[pos]))) ++seen;
-  }
-  return s.substr(pos);
 }
 
 }  // namespace
@@ -215,7 +196,8 @@ std::string display_name(const Config& config, const std::optional<MeInfo>& me) 
   std::string_view id = me->user_id;
   constexpr std::string_view prefix = "pseudo-";
   while (id.substr(0, prefix.size()) == prefix) id.remove_prefix(prefix.size());
-  if (char_count(id) > 3) return "玩家_" + std::string(last_chars(id, 4));
+  // Counted by characters, not bytes: a user id may be Chinese.
+  if (utf8::char_count(id) > 3) return "玩家_" + std::string(utf8::last_chars(id, 4));
   return "玩家";
 }
 

@@ -71,6 +71,7 @@
 #include <vector>
 
 #include "util/result.hpp"
+#include "util/utf8.hpp"
 
 namespace quarro::json {
 
@@ -139,9 +140,9 @@ std::string format_f32(float v);
 // invalid UTF-8 becomes U+FFFD.
 void append_string(std::string& out, std::string_view text);
 // `text` with every invalid UTF-8 sequence replaced by U+FFFD.
-std::string valid_utf8(std::string_view text);
+inline std::string valid_utf8(std::string_view text) { return utf8::valid(text); }
 // True when `text` is well-formed UTF-8 (no surrogates, no overlong forms).
-bool is_valid_utf8(std::string_view text);
+inline bool is_valid_utf8(std::string_view text) { return utf8::is_valid(text); }
 
 // ---------------------------------------------------------------------------------------------
 // Streaming writer (records are written through it in declaration order)

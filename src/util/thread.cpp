@@ -1,5 +1,7 @@
 #include "util/thread.hpp"
 
+#include "util/utf8.hpp"
+
 #include <pthread.h>
 
 #include <cstdio>
@@ -10,11 +12,7 @@ namespace quarro {
 
 std::string thread_name_for(std::string_view name) {
   constexpr std::size_t kMax = 15;
-  if (name.size() <= kMax) return std::string(name);
-  std::size_t cut = kMax;
-  // Step back over continuation bytes so a character is never split.
-  while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
-  return std::string(name.substr(0, cut));
+  return std::string(utf8::cut_bytes(name, kMax));
 }
 
 bool spawn_named(std::string_view name, std::function<void()> job,
