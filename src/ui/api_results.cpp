@@ -27,6 +27,15 @@ std::string default_download_url() {
 
 namespace {
 
+// Names, titles and notes from the server may hold characters the atlas was not baked with.
+void want_glyphs_of(const json::Value& v) {
+  if (v.is_string()) {
+    want_glyphs(v.get_ref<const std::string&>());
+  } else if (v.is_structured()) {
+    for (const auto& e : v) want_glyphs_of(e);
+  }
+}
+
 using json::member;
 
 using json::string_member;
@@ -247,6 +256,7 @@ void on_sync_error(DesktopApp& app, const std::string& error, bool upload) {
 
 void on_api_result(DesktopApp& app, ApiKind kind, api::ApiOutcome outcome) {
   app.pending_kinds.erase(kind);
+  if (outcome) want_glyphs_of(*outcome);
   switch (kind) {
     case ApiKind::Guest: on_guest(app, outcome); return;
     case ApiKind::DesktopPoll: on_desktop_poll(app, outcome); return;

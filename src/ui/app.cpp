@@ -135,6 +135,7 @@ DesktopApp::DesktopApp(bool smoke_flag, NowFn now_fn, bool first_requests) : now
   api_tx = std::move(tx);
   api_rx = std::move(rx);
   started_at = now_();
+  if (config.nickname) want_glyphs(*config.nickname);
   smoke = smoke_flag;
   if (!first_requests) return;
   // The first requests, each on its own thread: the account (or a guest login), the client
@@ -150,6 +151,7 @@ DesktopApp::DesktopApp(bool smoke_flag, NowFn now_fn, bool first_requests) : now
 }
 
 void push_toast(DesktopApp& app, std::string text, std::uint32_t colour) {
+  want_glyphs(text);
   push_toast(app.toasts, std::move(text), colour, app.now());
 }
 

@@ -12,6 +12,8 @@
 #include <cstdio>
 
 #include "platform/window_chrome.hpp"
+#include "ui/theme.hpp"
+#include "util/utf8.hpp"
 
 // GLFW's X11 accessor; its header would pull in the XRandR headers for this one declaration.
 extern "C" unsigned long glfwGetX11Window(GLFWwindow* window);
@@ -24,6 +26,28 @@ std::atomic<bool> g_loop_running{false};
 std::atomic<bool> g_raise_requested{false};
 
 void on_glfw_error(int code, const char* text) { std::fprintf(stderr, "[window] GLFW %d: %s\n", code, text); }
+
+// Pasted text may hold characters the atlas lacks: the clipboard reader notes them on the way in.
+const char* (*g_backend_clipboard)(void*) = nullptr;
+const char* clipboard_text(void* user) {
+  const char* text = g_backend_clipboard ? g_backend_clipboard(user) : nullptr;
+  if (text) want_glyphs(text);
+  return text;
+}
+
+// Bakes the characters noted since the last frame into the atlas and uploads it again.
+// Before the first frame the backend has not made its texture yet and makes it from the new atlas.
+void bake_pending_glyphs(ImGuiIO& io, bool first_frame) {
+  for (ImWchar c : io.InputQueueCharacters) {
+    if (c >= 0x80) want_glyphs(utf8::encode(c));
+  }
+  if (!glyphs_pending()) return;
+  load_fonts();
+  if (first_frame) return;
+  ImGui_ImplOpenGL3_DestroyFontsTexture();
+  ImGui_ImplOpenGL3_CreateFontsTexture();
+  io.Fonts->ClearTexData();
+}
 }  // namespace
 
 void request_close_from_signal() {
@@ -133,6 +157,8 @@ int run_gui(const WindowOptions& options, const std::function<std::unique_ptr<Gu
   io.LogFilename = nullptr;
   ImGui_ImplGlfw_InitForOpenGL(window, true);
   ImGui_ImplOpenGL3_Init("#version 330");
+  g_backend_clipboard = io.GetClipboardTextFn;
+  io.GetClipboardTextFn = clipboard_text;
 
   // Dark frame where the desktop honours it.
   platform::request_dark_title_bar(static_cast<std::uint64_t>(glfwGetX11Window(window)));
@@ -169,6 +195,7 @@ int run_gui(const WindowOptions& options, const std::function<std::unique_ptr<Gu
     gui.incoming_.clear();
     gui.frame_time_ = now;
 
+    bake_pending_glyphs(io, first_frame);
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplGlfw_NewFrame();
     ImGui::NewFrame();

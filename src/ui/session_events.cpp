@@ -90,6 +90,7 @@ void on_match_started(DesktopApp& app, SessionEvent::MatchStarted& m) {
   app.table.level_badge = m.level_badge.value_or("");
   app.table.level_label = m.level_label.value_or("");
   for (const auto& o : m.opponents) {
+    want_glyphs(o.label);
     if (o.seat < app.table.seats.size() && !app.table.seats[o.seat].is_hero) app.table.seats[o.seat].name = o.label;
   }
 }

@@ -7,11 +7,13 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <set>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/fonts.hpp"
+#include "util/utf8.hpp"
 #include "ui/program_glyphs.inc"
 
 namespace quarro::ui {
@@ -25,6 +27,15 @@ std::map<float, ImFont*>& fonts_by_size() {
   return m;
 }
 ImFont* g_mono = nullptr;
+
+// Characters met in outside text (server answers, names, pasted hands, files) that the baked
+// ranges did not hold. Each one is asked for once: a character no installed font has stays "?"
+// without asking for a rebuild in every frame.
+std::set<ImWchar>& asked_glyphs() {
+  static std::set<ImWchar> s;
+  return s;
+}
+bool g_glyphs_pending = false;
 
 // One copy of each font file serves every size. ImGui copies font data it does not own, once per
 // size (13 copies of a 19 MB collection), so the atlas is told it owns our buffer and is made to
@@ -49,8 +60,10 @@ std::vector<char>* read_font(const std::string& path) {
 // texts from the server (announcements, names, course titles) appear.
 const ImWchar* glyph_ranges(bool with_common_chinese) {
   static ImVector<ImWchar> ranges[2];
-  ImVector<ImWchar>& r = ranges[with_common_chinese ? 1 : 0];
-  if (r.empty()) {
+  static std::size_t built_with[2] = {~std::size_t{0}, ~std::size_t{0}};
+  const int k = with_common_chinese ? 1 : 0;
+  ImVector<ImWchar>& r = ranges[k];
+  if (built_with[k] != asked_glyphs().size()) {
     ImFontGlyphRangesBuilder b;
     b.AddRanges(ImGui::GetIO().Fonts->GetGlyphRangesDefault());  // ASCII and Latin-1
     static const ImWchar common[] = {
@@ -68,7 +81,10 @@ const ImWchar* glyph_ranges(bool with_common_chinese) {
     b.AddRanges(common);
     for (const unsigned short* p = kProgramGlyphs; *p; ++p) b.AddChar(static_cast<ImWchar>(*p));
     if (with_common_chinese) b.AddRanges(ImGui::GetIO().Fonts->GetGlyphRangesChineseSimplifiedCommon());
+    for (ImWchar c : asked_glyphs()) b.AddChar(c);
+    r.clear();
     b.BuildRanges(&r);
+    built_with[k] = asked_glyphs().size();
   }
   return r.Data;
 }
@@ -79,6 +95,7 @@ bool is_body_size(float size) { return size >= 10.5f && size <= 15.0f; }
 
 double load_fonts() {
   auto t0 = std::chrono::steady_clock::now();
+  g_glyphs_pending = false;
   ImGuiIO& io = ImGui::GetIO();
   io.Fonts->Clear();
   fonts_by_size().clear();
@@ -143,6 +160,29 @@ ImFont* font(float size) {
 }
 
 ImFont* mono_font() { return g_mono ? g_mono : ImGui::GetFont(); }
+
+void want_glyphs(std::string_view text) {
+  auto& m = fonts_by_size();
+  if (m.empty()) return;
+  for (std::size_t i = 0; i < text.size();) {
+    if (static_cast<unsigned char>(text[i]) < 0x80) {
+      ++i;
+      continue;
+    }
+    const char32_t cp = utf8::decode_next(text, i);
+    // This ImGui draws the 16-bit range only; the rest are vector icons or stay as they are.
+    if (cp > 0xFFFF || cp == utf8::kReplacement) continue;
+    const auto c = static_cast<ImWchar>(cp);
+    if (asked_glyphs().count(c)) continue;
+    bool everywhere = true;
+    for (const auto& [size, f] : m) everywhere = everywhere && f->FindGlyphNoFallback(c) != nullptr;
+    if (everywhere) continue;
+    asked_glyphs().insert(c);
+    g_glyphs_pending = true;
+  }
+}
+
+bool glyphs_pending() { return g_glyphs_pending; }
 
 FontScope::FontScope(float size) { ImGui::PushFont(font(size)); }
 FontScope::~FontScope() { ImGui::PopFont(); }

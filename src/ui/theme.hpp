@@ -3,6 +3,7 @@
 #include <imgui.h>
 
 #include <cstdint>
+#include <string_view>
 
 namespace quarro::ui {
 
@@ -49,6 +50,13 @@ double load_fonts();
 // The baked font closest to `size` (at or above it when possible). Never null after load_fonts().
 ImFont* font(float size);
 ImFont* mono_font();
+
+// Text from outside (server answers, names, pasted hands, file labels) may hold characters the
+// atlas was not baked with. `want_glyphs` notes those; between two frames the window runner sees
+// `glyphs_pending()`, bakes the atlas again with them and uploads it, so they draw from the next
+// frame on. Cheap for text whose characters are all known.
+void want_glyphs(std::string_view text);
+bool glyphs_pending();
 
 // Scoped font push for layout text at a given size.
 class FontScope {

@@ -2,6 +2,7 @@
 
 #include "game/summary.hpp"
 #include "game/table.hpp"
+#include "ui/theme.hpp"
 
 namespace quarro::testing {
 namespace {
@@ -35,6 +36,9 @@ void deal(DesktopApp& app, std::uint64_t seats) {
     s.stack = 2000 - 60 - s.bet;
   }
   if (seats > 2) t.seats[1].folded = true;
+  // A server-given name with a character outside the common set: baked on demand.
+  t.seats.back().name = "莉莉";
+  ui::want_glyphs(t.seats.back().name);
   StreetLog pre;
   pre.name = "翻前";
   pre.acts = {{"你", "跟注 20", true}, {"AI 1", "过牌", false}};
