@@ -1,39 +1,17 @@
 #include <gtest/gtest.h>
-#include <stdlib.h>
-
-#include <filesystem>
-#include <memory>
 
 #include "session/session_types.hpp"
 #include "ui/app.hpp"
 #include "ui/home.hpp"
+#include "ui_common/app_home.hpp"
 
 namespace quarro::ui {
 namespace {
 
-namespace fs = std::filesystem;
-
 class HomeStartTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/quarro-home-XXXXXX";
-    dir_ = ::mkdtemp(tmpl);
-    ::setenv("QUARRO_CONFIG_DIR", (dir_ / "config").c_str(), 1);
-    ::setenv("QUARRO_KEY_DIR", (dir_ / "key").c_str(), 1);
-    app_ = std::make_unique<DesktopApp>(false, [] { return Instant{}; }, false);
-    // A game started here dials a dead loopback port, never a real server.
-    app_->config.server = "custom";
-    app_->config.custom_http = "http://127.0.0.1:9";
-  }
-  void TearDown() override {
-    app_.reset();
-    fs::remove_all(dir_);
-    ::unsetenv("QUARRO_CONFIG_DIR");
-    ::unsetenv("QUARRO_KEY_DIR");
-  }
-
-  fs::path dir_;
-  std::unique_ptr<DesktopApp> app_;
+  quarro::testing::AppHome home_{"home"};
+  DesktopApp* app_ = &home_.app();
 };
 
 TEST_F(HomeStartTest, RunningSessionOnlyReturnsToTheTable) {

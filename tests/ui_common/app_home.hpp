@@ -1,0 +1,56 @@
+#pragma once
+// An application object in a temporary home: its configuration, key, data and cache folders live in
+// a fresh folder that is removed afterwards, and its clock is one the test moves by hand. Nothing
+// is requested at construction; a game started from it dials a dead loopback port, never a server.
+#include <stdlib.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "ui/app.hpp"
+
+namespace quarro::testing {
+
+class AppHome {
+ public:
+  explicit AppHome(const std::string& tag = "app", std::chrono::seconds start = std::chrono::seconds(1000)) {
+    std::string tmpl = "/tmp/quarro-" + tag + "-XXXXXX";
+    dir_ = ::mkdtemp(tmpl.data());
+    for (const auto& [name, sub] : kFolders) ::setenv(name, (dir_ / sub).c_str(), 1);
+    now_ = std::make_shared<ui::Instant>(ui::Instant{} + start);
+    std::shared_ptr<ui::Instant> clock = now_;
+    app_ = std::make_unique<ui::DesktopApp>(false, [clock] { return *clock; }, false);
+    app_->config.server = "custom";
+    app_->config.custom_http = "http://127.0.0.1:9";
+  }
+  ~AppHome() {
+    app_.reset();
+    std::filesystem::remove_all(dir_);
+    for (const auto& [name, sub] : kFolders) ::unsetenv(name);
+  }
+  AppHome(const AppHome&) = delete;
+  AppHome& operator=(const AppHome&) = delete;
+
+  ui::DesktopApp& app() { return *app_; }
+  const std::filesystem::path& dir() const { return dir_; }
+  std::filesystem::path config_dir() const { return dir_ / "config"; }
+  ui::Instant now() const { return *now_; }
+  void advance(std::chrono::milliseconds by) { *now_ += by; }
+  // A new application object over the same home (a restart), keeping the clock.
+  void restart() {
+    app_.reset();
+    std::shared_ptr<ui::Instant> clock = now_;
+    app_ = std::make_unique<ui::DesktopApp>(false, [clock] { return *clock; }, false);
+  }
+
+ private:
+  static constexpr std::pair<const char*, const char*> kFolders[] = {
+      {"QUARRO_CONFIG_DIR", "config"}, {"QUARRO_KEY_DIR", "key"}, {"XDG_DATA_HOME", "data"}, {"XDG_CACHE_HOME", "cache"}};
+  std::filesystem::path dir_;
+  std::shared_ptr<ui::Instant> now_;
+  std::unique_ptr<ui::DesktopApp> app_;
+};
+
+}  // namespace quarro::testing
