@@ -31,18 +31,6 @@ namespace {
 
 void card_title(const char* text, std::uint32_t col = colour::strong_text) { text_at(15.0f, rgb(col), text); }
 
-void tooltip(const std::string& text) {
-  if (!ImGui::IsItemHovered()) return;
-  ImGui::BeginTooltip();
-  ImGui::PushTextWrapPos(ImGui::GetFontSize() * 26.0f);
-  ImGui::TextUnformatted(text.c_str());
-  ImGui::PopTextWrapPos();
-  ImGui::EndTooltip();
-}
-
-// A fixed-width column of cards.
-void column(float width, const std::function<void()>& body) { framed(FrameStyle{}, width, body); }
-
 // A filled chip with its text centred; hovering it shows `tip`.
 void chip(const char* id, ImVec2 size, float rounding, std::uint32_t fill, float text_size, const std::string& text,
           const std::string& tip) {
@@ -54,7 +42,7 @@ void chip(const char* id, ImVec2 size, float rounding, std::uint32_t fill, float
   ImVec2 ts = f->CalcTextSizeA(text_size, FLT_MAX, 0.0f, text.c_str());
   dl->AddText(f, text_size, ImVec2(p.x + (size.x - ts.x) * 0.5f, p.y + (size.y - ts.y) * 0.5f), rgb(colour::panel),
               text.c_str());
-  tooltip(tip);
+  hover_tooltip(tip);
 }
 
 void curve_card(const api::LeakTrend& trend) {
@@ -173,14 +161,14 @@ void rating_card(DesktopApp& app) {
     }
     RatingCardView v = rating_card_view(api::read_rating_summary(*app.rating_json));
     text_at(22.0f, rgb(colour::amber), v.rating);
-    tooltip("段位分(Glicko):按每个决策与基准策略的偏离加权更新,和输赢无关;分数越高 = 决策越接近基准。");
+    hover_tooltip("段位分(Glicko):按每个决策与基准策略的偏离加权更新,和输赢无关;分数越高 = 决策越接近基准。");
     wrapped_text_at(12.0f, rgb(colour::secondary_text), v.detail);
-    tooltip("有效决策 = 计入评级的决策数(基准未覆盖/超时自动的不计);±RD 是评分不确定度——新号大,多打后收敛,期间升降别太当真。");
+    hover_tooltip("有效决策 = 计入评级的决策数(基准未覆盖/超时自动的不计);±RD 是评分不确定度——新号大,多打后收敛,期间升降别太当真。");
     ImGui::PushStyleColor(ImGuiCol_PlotHistogram, rgb(colour::green));
     ImGui::PushStyleColor(ImGuiCol_FrameBg, rgb(colour::border));
     ImGui::ProgressBar(v.progress, ImVec2(available_width(), 8.0f), "");
     ImGui::PopStyleColor(2);
-    tooltip("校准进度:有效决策积累到约 500 个后,段位分基本收敛。");
+    hover_tooltip("校准进度:有效决策积累到约 500 个后,段位分基本收敛。");
     vgap(4);
     wrapped_text_at(13.0f, rgb(colour::strong_text), v.status);
   });
@@ -217,7 +205,7 @@ void eliminated_leaks_block(const std::optional<api::WeeklyJson>& weekly, std::i
       }
       text_at(10.5f, rgb(colour::dim_text), age);
       ImGui::EndGroup();
-      tooltip("消灭 = 该弱点桶的平均 EV 损失降到阈值内且稳定;不代表一劳永逸,风格漂移会复现。");
+      hover_tooltip("消灭 = 该弱点桶的平均 EV 损失降到阈值内且稳定;不代表一劳永逸,风格漂移会复现。");
     }
   });
 }
@@ -271,7 +259,7 @@ void insights_page_body(DesktopApp& app) {
     const float w = available_width();
     const float left_w = 0.62f * w;
     const float right_w = w - left_w - 16.0f;
-    column(left_w, [&] {
+    card_column(left_w, [&] {
       if (app.leak_trend_json) {
         curve_card(api::read_leak_trend(*app.leak_trend_json));
         vgap(10);
@@ -281,7 +269,7 @@ void insights_page_body(DesktopApp& app) {
       heat_card(app);
     });
     ImGui::SameLine(0, 16);
-    column(right_w, [&] {
+    card_column(right_w, [&] {
       rating_card(app);
       vgap(10);
       eliminated_leaks_block(weekly, now_unix);

@@ -22,8 +22,6 @@ void card_title(const char* text) {
   vgap(2);
 }
 
-void column(float width, const std::function<void()>& body) { framed(FrameStyle{}, width, body); }
-
 void avatar() {
   const ImVec2 size(46, 46);
   ImVec2 p = ImGui::GetCursorScreenPos();
@@ -147,13 +145,13 @@ void me_page_body(DesktopApp& app) {
     const float w = available_width();
     const float left_w = 0.58f * w;
     const float right_w = w - left_w - 16.0f;
-    column(left_w, [&] {
+    card_column(left_w, [&] {
       profile_card(app);
       vgap(10);
       binding_card(app);
     });
     ImGui::SameLine(0, 16);
-    column(right_w, [&] {
+    card_column(right_w, [&] {
       preferences_card(app);
       vgap(10);
       about_card();

@@ -17,17 +17,6 @@ namespace {
 
 void card_title(const char* text) { text_at(15.0f, rgb(colour::strong_text), text); }
 
-void column(float width, const std::function<void()>& body) { framed(FrameStyle{}, width, body); }
-
-void tooltip(const std::string& text) {
-  if (!ImGui::IsItemHovered()) return;
-  ImGui::BeginTooltip();
-  ImGui::PushTextWrapPos(ImGui::GetFontSize() * 26.0f);
-  ImGui::TextUnformatted(text.c_str());
-  ImGui::PopTextWrapPos();
-  ImGui::EndTooltip();
-}
-
 void centred_text(ImDrawList* dl, float size, ImVec2 centre, ImU32 col, const std::string& text) {
   ImFont* f = font(size);
   ImVec2 ts = f->CalcTextSizeA(size, FLT_MAX, 0.0f, text.c_str());
@@ -45,7 +34,7 @@ void medal(const TierFigures& figures) {
   dl->AddCircle(c, 64.0f, rgb(colour::amber_outline), 64, 1.0f);
   centred_text(dl, 38.0f, ImVec2(c.x, c.y - 16.0f), rgb(colour::text_on_amber), medal_rating_text(figures.rating));
   if (figures.tier) centred_text(dl, 13.0f, ImVec2(c.x, c.y + 20.0f), rgb(colour::text_on_amber), *figures.tier);
-  tooltip("段位分(Glicko):由服务端按每个决策与基准策略的偏离加权更新,和这手输赢无关。分数越高 = 决策越接近基准策略。");
+  hover_tooltip("段位分(Glicko):由服务端按每个决策与基准策略的偏离加权更新,和这手输赢无关。分数越高 = 决策越接近基准策略。");
 }
 
 void current_tier_card(const DesktopApp& app) {
@@ -59,7 +48,7 @@ void current_tier_card(const DesktopApp& app) {
     wrapped_text_at(12.5f, rgb(colour::secondary_text), medal_caption(figures, app.config));
     if (figures.rd) {
       wrapped_text_at(12.0f, rgb(colour::secondary_text), rd_line(*figures.rd));
-      tooltip("RD(评分偏差):衡量段位分的不确定度。新号 RD 大(±350),有效决策积累后收敛;RD 大时的升降不必太当真,持续练习后分数才稳定。");
+      hover_tooltip("RD(评分偏差):衡量段位分的不确定度。新号 RD 大(±350),有效决策积累后收敛;RD 大时的升降不必太当真,持续练习后分数才稳定。");
     }
   });
 }
@@ -91,11 +80,11 @@ void rating_reasons_card(const DesktopApp& app) {
       text_at(12.5f, rgb(colour::strong_text), v.period);
       ImGui::SameLine(0, 8);
       text_at(12.0f, rgb(v.colour), v.change);
-      tooltip("本期段位分变化(前 → 后);由有效决策的基准偏离聚合而来。");
+      hover_tooltip("本期段位分变化(前 → 后);由有效决策的基准偏离聚合而来。");
       text_at(11.5f, rgb(colour::secondary_text), v.summary);
       if (v.effective) {
         text_at(10.5f, rgb(colour::dim_text), *v.effective);
-        tooltip("计入本次评级的决策数(基准未覆盖/超时的决策不计入)。");
+        hover_tooltip("计入本次评级的决策数(基准未覆盖/超时的决策不计入)。");
       }
       ImGui::EndGroup();
       vgap(6);
@@ -165,7 +154,7 @@ void weekly_report_card(DesktopApp& app) {
     }
     const api::WeeklyJson& w = *weekly;
     text_at(11.0f, rgb(colour::dim_text), weekly_window_line(w));
-    tooltip(weekly_window_tooltip(w));
+    hover_tooltip(weekly_window_tooltip(w));
     vgap(4);
     const std::vector<WeeklyFigure> figures = weekly_figures(w);
     const char* tips[] = {nullptr, "每百手大盲盈亏,只反映结果运气与打法风格;段位只看决策质量。",
@@ -180,7 +169,7 @@ void weekly_report_card(DesktopApp& app) {
       text_at(17.0f, rgb(colour::strong_text), figures[i].value);
       text_at(10.5f, rgb(colour::secondary_text), figures[i].caption);
       ImGui::EndGroup();
-      if (tips[i]) tooltip(tips[i]);
+      if (tips[i]) hover_tooltip(tips[i]);
     }
     vgap(6);
     if (!w.leaks_improved.empty()) {
@@ -188,7 +177,7 @@ void weekly_report_card(DesktopApp& app) {
       for (const api::LeakImproved& leak : w.leaks_improved) {
         ImprovedLine line = improved_line(leak);
         wrapped_text_at(12.0f, rgb(line.improved ? colour::green : colour::secondary_text), line.text);
-        tooltip("口径:该弱点桶的平均 EV 损失/百手(负得越少越好)。");
+        hover_tooltip("口径:该弱点桶的平均 EV 损失/百手(负得越少越好)。");
       }
       vgap(4);
     }
@@ -222,13 +211,13 @@ void progress_page_body(DesktopApp& app) {
     const float content = available_width();
     const float left_w = std::min(0.54f * content, 520.0f);
     const float right_w = std::max(content - left_w - 16.0f, 240.0f);
-    column(left_w, [&] {
+    card_column(left_w, [&] {
       current_tier_card(app);
       vgap(10);
       rating_reasons_card(app);
     });
     ImGui::SameLine(0, 16);
-    column(right_w, [&] {
+    card_column(right_w, [&] {
       if (app.benchmark && !app.benchmark->empty()) tier_benchmark_card(*app.benchmark, app.config.last_rating_seen);
       vgap(10);
       weekly_report_card(app);
