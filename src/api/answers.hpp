@@ -1,8 +1,8 @@
 #pragma once
 // The server's JSON answers as typed records.
 //
-// The account, baseline and heat-map readers are lenient: a member that is missing or of another
-// type takes its fallback. The other records are read strictly by the record layer, from an object
+// The account, baseline, heat-map, overview, rating-summary and leak-trend readers are lenient: a
+// member that is missing or of another type takes its fallback. The other records are read strictly by the record layer, from an object
 // by key (unknown keys skipped) or from an array by position; one bad member or element makes the
 // whole answer unreadable, there is no partial result.
 #include <cstdint>
