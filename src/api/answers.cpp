@@ -118,6 +118,64 @@ std::vector<StreetStatRow> collect_street_stat_rows(const json::Value& cells) {
   return rows;
 }
 
+namespace {
+
+std::uint64_t count_or_zero(const json::Value& v, const char* key) {
+  const json::Value* m = member(v, key);
+  return m ? json::non_negative_integer(*m).value_or(0) : 0;
+}
+
+std::optional<double> number_or_none(const json::Value& v, const char* key) {
+  const json::Value* m = member(v, key);
+  if (m && m->is_number()) return m->get<double>();
+  return std::nullopt;
+}
+
+std::optional<std::uint64_t> count_or_none(const json::Value& v, const char* key) {
+  const json::Value* m = member(v, key);
+  return m ? json::non_negative_integer(*m) : std::nullopt;
+}
+
+}  // namespace
+
+StatsOverview read_stats_overview(const json::Value& answer) {
+  StatsOverview o;
+  o.total = count_or_zero(answer, "total");
+  o.green = count_or_zero(answer, "green");
+  o.yellow = count_or_zero(answer, "yellow");
+  o.red = count_or_zero(answer, "red");
+  o.avg_ev_loss_bb = number_or(&answer, "avg_ev_loss_bb", 0.0);
+  return o;
+}
+
+RatingSummary read_rating_summary(const json::Value& answer) {
+  RatingSummary r;
+  r.rating = number_or_none(answer, "rating");
+  r.rd = number_or_none(answer, "rd");
+  r.effective = count_or_none(answer, "effective");
+  const json::Value* status = member(answer, "status");
+  if (status && status->is_object()) {
+    r.status_kind = text_or_none(status, "kind");
+    r.remaining = count_or_none(*status, "remaining");
+    r.dan = text_or_none(status, "dan");
+  }
+  return r;
+}
+
+LeakTrend read_leak_trend(const json::Value& answer) {
+  LeakTrend t;
+  if (const json::Value* series = member(answer, "series"); series && series->is_array()) {
+    t.series.reserve(series->size());
+    for (const json::Value& point : *series) t.series.push_back(number_or(&point, "avg_ev_loss_bb", 0.0));
+  }
+  if (const json::Value* bucket = member(answer, "bucket")) {
+    t.bucket.street = text_or_none(bucket, "street").value_or("");
+    t.bucket.position = text_or_none(bucket, "position").value_or("-");
+    t.bucket.attribution = text_or_none(bucket, "attribution").value_or("");
+  }
+  return t;
+}
+
 Result<std::vector<CourseJson>> read_course_list(const json::Value& value) { return read_api_list<CourseJson>(value); }
 
 Result<std::vector<BenchmarkRow>> read_benchmark_rows(const json::Value& value) {

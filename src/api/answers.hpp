@@ -1,8 +1,8 @@
 #pragma once
 // The server's JSON answers as typed records.
 //
-// The account, baseline and heat-map readers are lenient: a member that is missing or of another
-// type takes its fallback. The other records are read strictly by the record layer, from an object
+// The account, baseline, heat-map, overview, rating-summary and leak-trend readers are lenient: a
+// member that is missing or of another type takes its fallback. The other records are read strictly by the record layer, from an object
 // by key (unknown keys skipped) or from an array by position; one bad member or element makes the
 // whole answer unreadable, there is no partial result.
 #include <cstdint>
@@ -68,6 +68,53 @@ std::string format_coverage_item(const BaselineStreet& street);
 std::optional<StreetStatRow> parse_street_stat_row(const json::Value& element);
 // The accepted rows in order; a value that is not an array gives no rows.
 std::vector<StreetStatRow> collect_street_stat_rows(const json::Value& cells);
+
+// The stats-overview answer (GET /api/v1/stats/overview): counts that are missing, negative or not
+// integers read 0, a missing average reads 0.
+struct StatsOverview {
+  std::uint64_t total = 0;
+  std::uint64_t green = 0;
+  std::uint64_t yellow = 0;
+  std::uint64_t red = 0;
+  double avg_ev_loss_bb = 0.0;
+
+  bool operator==(const StatsOverview&) const = default;
+};
+
+// The rating-summary answer (GET /api/v1/rating). Every member is kept as it came (absent when
+// missing or of another type): the insights page and the progress page apply different defaults.
+struct RatingSummary {
+  std::optional<double> rating;
+  std::optional<double> rd;
+  std::optional<std::uint64_t> effective;
+  // Members of the object "status".
+  std::optional<std::string> status_kind;
+  std::optional<std::uint64_t> remaining;
+  std::optional<std::string> dan;
+
+  bool operator==(const RatingSummary&) const = default;
+};
+
+// The leak-trend answer (GET /api/v1/leak_trend): the daily average EV loss of the user's weakest
+// bucket, oldest first, and that bucket.
+struct LeakTrendBucket {
+  std::string street;           // empty when missing
+  std::string position = "-";   // "-" when missing
+  std::string attribution;      // empty when missing
+
+  bool operator==(const LeakTrendBucket&) const = default;
+};
+struct LeakTrend {
+  std::vector<double> series;  // one value per point; a point without a number reads 0
+  LeakTrendBucket bucket;
+
+  bool operator==(const LeakTrend&) const = default;
+};
+
+StatsOverview read_stats_overview(const json::Value& answer);
+RatingSummary read_rating_summary(const json::Value& answer);
+// A "series" that is not an array gives no points.
+LeakTrend read_leak_trend(const json::Value& answer);
 
 // ----- strict answers -------------------------------------------------------------------------
 

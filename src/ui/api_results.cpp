@@ -150,9 +150,9 @@ void on_me(DesktopApp& app, const api::ApiOutcome& outcome) {
 
 void on_rating(DesktopApp& app, const json::Value& answer) {
   app.rating_json = answer;
-  const json::Value* r = member(answer, "rating");
-  if (!r || !r->is_number()) return;
-  double rating = r->get<double>();
+  std::optional<double> rated = api::read_rating_summary(answer).rating;
+  if (!rated) return;
+  double rating = *rated;
   if (app.config.last_rating_seen) {
     double last = *app.config.last_rating_seen;
     double d = rating - last;
@@ -244,6 +244,20 @@ void merge_pulled(DesktopApp& app, ApiKind kind, const json::Value& answer) {
   if (merged.upload_items) upload_user_data(app, record, std::move(*merged.upload_items));
 }
 
+// Whether the cache that a data answer of `kind` fills holds an answer now.
+bool answer_cached(const DesktopApp& app, ApiKind kind) {
+  switch (kind) {
+    case ApiKind::Baseline: return app.baseline.has_value();
+    case ApiKind::Courses: return app.courses.has_value();
+    case ApiKind::Today: return app.today.has_value();
+    case ApiKind::RatingHistory: return app.rating_history.has_value();
+    case ApiKind::ProgressWeekly: return app.weekly.has_value();
+    case ApiKind::LeakMap: return app.leak_map.has_value();
+    case ApiKind::RatingBenchmark: return app.benchmark.has_value();
+    default: return true;
+  }
+}
+
 void on_sync_error(DesktopApp& app, const std::string& error, bool upload) {
   if (contains(error, "http 404")) {
     app.cloud_sync_unavailable = true;
@@ -287,7 +301,10 @@ void on_api_result(DesktopApp& app, ApiKind kind, api::ApiOutcome outcome) {
       return;
     default: break;
   }
-  if (!outcome) return;  // data fetches fail silently; the page asks again
+  if (!outcome) {  // data fetches fail silently; the page asks again after its back-off
+    note_request_outcome(app, kind, false);
+    return;
+  }
   const json::Value& answer = *outcome;
   switch (kind) {
     case ApiKind::Rating: on_rating(app, answer); break;
@@ -313,6 +330,8 @@ void on_api_result(DesktopApp& app, ApiKind kind, api::ApiOutcome outcome) {
       break;
     default: break;
   }
+  // An answer that could not be read leaves its cache missing: that counts as a failed attempt.
+  note_request_outcome(app, kind, answer_cached(app, kind));
 }
 
 void on_api_reply(DesktopApp& app, api::ApiReply reply) {

@@ -24,6 +24,8 @@
 #include "session/session_types.hpp"
 #include "ui/client_meta.hpp"
 #include "ui/gui.hpp"
+#include "ui/pages/me/me_state.hpp"
+#include "ui/request_backoff.hpp"
 #include "ui/routes.hpp"
 #include "ui/toasts.hpp"
 #include "ui/update.hpp"
@@ -70,6 +72,7 @@ class DesktopApp : public GuiApp {
   api::ApiSender api_tx;
   api::ApiReceiver api_rx;
   std::set<api::ApiKind> pending_kinds;
+  RequestBackoff request_backoff;  // kinds asked again while missing wait here after a failure
   std::optional<api::MeInfo> me;
 
   // Cached server answers
@@ -131,6 +134,7 @@ class DesktopApp : public GuiApp {
   bool law_box_ticked = false;
   std::uint64_t review_street = 0;
   bool review_from_table = false;  // the single-hand review was opened from the table
+  MePageState me_page;
 
   // Client version, announcement and update
   std::optional<ClientMeta> client_meta;

@@ -13,6 +13,9 @@
 #include "ui/app.hpp"
 #include "ui/game_actions.hpp"
 #include "ui/home.hpp"
+#include "ui/pages/insights/insights_page.hpp"
+#include "ui/pages/me/me_page.hpp"
+#include "ui/pages/progress/progress_page.hpp"
 #include "ui/table.hpp"
 #include "ui/request_actions.hpp"
 #include "ui/theme.hpp"
@@ -31,6 +34,7 @@ std::string header_badge(const DesktopApp& app) {
 }
 
 void navigate(DesktopApp& app, Route target) {
+  app.request_backoff.on_page(static_cast<int>(target));
   switch (target) {
     case Route::Home:
       request_overview(app);
@@ -123,9 +127,10 @@ void table_page(DesktopApp& app) {
 }  // namespace
 
 void page_dispatcher(DesktopApp& app) {
+  app.request_backoff.on_page(static_cast<int>(app.route));
   switch (app.route) {
     case Route::Home: {
-      if (app.me && !app.overview_json) request_overview(app);
+      if (app.me) request_kind_while_missing(app, !app.overview_json, ApiKind::Overview);
       request_kind_while_missing(app, !app.today, ApiKind::Today, "/api/v1/today");
       std::string greeting = home_greeting(static_cast<std::int64_t>(std::time(nullptr)));
       scrolled_page([&] {
@@ -193,26 +198,27 @@ void page_dispatcher(DesktopApp& app) {
       });
       break;
     case Route::Insights:
-      if (app.me) {
-        if (!app.overview_json) request_overview(app);
-        if (!app.street_stats) request_heatmap(app);
-        if (!app.rating_json) request_rating(app);
-        if (!app.leak_trend_json) request_preflop_stats_and_trend(app);
-      }
+      insights_ask_again(app);
       scrolled_page([&] {
         header(app, 6, "数据洞察", "评分基准:EV 损失 / 策略匹配度 / 分场景准确率,与输赢无关", header_badge(app));
-        page_body_placeholder();
+        insights_page_body(app);
       });
       break;
     case Route::Me:
       scrolled_page([&] {
         header(app, 7, "我的", "");
-        page_body_placeholder();
+        me_page_body(app);
+      });
+      break;
+    case Route::Progress:
+      request_progress_data(app);
+      scrolled_page([&] {
+        header(app, 10, "段位·进步", "评分只看决策质量(EV 损失/策略匹配度),与输赢无关 · 升降都有理由");
+        progress_page_body(app);
       });
       break;
     case Route::Charts:
-    case Route::Workbench:
-    case Route::Progress: {
+    case Route::Workbench: {
       int guide = static_cast<int>(app.route);
       scrolled_page(
           [&] {

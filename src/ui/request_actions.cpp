@@ -17,8 +17,34 @@ void request_kind(DesktopApp& app, api::ApiKind kind, const std::string& path) {
   start_tracked(app, kind, [&](const api::ApiAuth& auth) { return api::spawn_api_get(app.api_tx, kind, auth, path); });
 }
 
+namespace {
+
+// Whether a missing answer of `kind` may be asked for now: not while one is in flight or while a
+// failed attempt's back-off runs. A new login starts every back-off afresh.
+bool may_ask_again(DesktopApp& app, api::ApiKind kind) {
+  app.request_backoff.on_login(app.config.token ? std::optional<std::string>(app.config.token->token) : std::nullopt);
+  return !app.pending_kinds.count(kind) && app.request_backoff.due(kind, app.now());
+}
+
+}  // namespace
+
 void request_kind_while_missing(DesktopApp& app, bool missing, api::ApiKind kind, const std::string& path) {
-  if (missing) request_kind(app, kind, path);
+  if (missing && may_ask_again(app, kind)) request_kind(app, kind, path);
+}
+
+void request_kind_while_missing(DesktopApp& app, bool missing, api::ApiKind kind) {
+  if (auto path = api::api_get_path(kind)) request_kind_while_missing(app, missing, kind, std::string(*path));
+}
+
+void request_kind_while_missing(DesktopApp& app, bool missing, api::ApiKind kind,
+                                const std::function<bool(const std::string& base)>& start) {
+  if (!missing || !may_ask_again(app, kind)) return;
+  app.pending_kinds.insert(kind);
+  if (!start(api::resolve_api_base(app.config))) app.pending_kinds.erase(kind);
+}
+
+void note_request_outcome(DesktopApp& app, api::ApiKind kind, bool ok) {
+  app.request_backoff.record(kind, ok, app.now());
 }
 
 void request_me(DesktopApp& app) {
@@ -35,9 +61,9 @@ void request_preflop_stats_and_trend(DesktopApp& app) {
 }
 
 void request_progress_data(DesktopApp& app) {
-  request_kind(app, api::ApiKind::RatingHistory, "/api/v1/rating/history");
-  request_kind(app, api::ApiKind::RatingBenchmark, "/api/v1/rating/benchmark");
-  request_kind(app, api::ApiKind::ProgressWeekly, "/api/v1/progress/weekly");
+  request_kind_while_missing(app, !app.rating_history, api::ApiKind::RatingHistory, "/api/v1/rating/history");
+  request_kind_while_missing(app, !app.benchmark, api::ApiKind::RatingBenchmark, "/api/v1/rating/benchmark");
+  request_kind_while_missing(app, !app.weekly, api::ApiKind::ProgressWeekly, "/api/v1/progress/weekly");
 }
 
 void switch_server_env(DesktopApp& app, const std::string& server) {

@@ -23,8 +23,17 @@ void start_tracked(DesktopApp& app, api::ApiKind kind, const std::function<bool(
 
 // Starts a GET of `kind` at `path` unless no login is saved or the kind is already in flight.
 void request_kind(DesktopApp& app, api::ApiKind kind, const std::string& path);
-// Starts a GET of `kind` only while its cache is empty (the pages' "ask while missing").
+// Starts a GET of `kind` only while its cache is empty (the pages' "ask while missing"). After a
+// failed attempt the kind waits out its back-off (see request_backoff.hpp) before it is asked again.
 void request_kind_while_missing(DesktopApp& app, bool missing, api::ApiKind kind, const std::string& path);
+// The same for a kind with a fixed path (see api::api_get_path); other kinds start nothing.
+void request_kind_while_missing(DesktopApp& app, bool missing, api::ApiKind kind);
+// The same for a request that needs no login (courses, baseline): `start` spawns it with the API
+// base address and says whether its thread started.
+void request_kind_while_missing(DesktopApp& app, bool missing, api::ApiKind kind,
+                                const std::function<bool(const std::string& base)>& start);
+// Records the outcome of a reply for the back-off: `ok` when its answer was taken into the cache.
+void note_request_outcome(DesktopApp& app, api::ApiKind kind, bool ok);
 
 void request_me(DesktopApp& app);
 void request_overview(DesktopApp& app);

@@ -7,6 +7,7 @@
 #include "game/decisions.hpp"
 #include "ui/app.hpp"
 #include "ui/game_actions.hpp"
+#include "ui/pages.hpp"
 #include "ui/request_actions.hpp"
 
 namespace quarro::ui {
@@ -35,18 +36,8 @@ void tour(DesktopApp& app, const std::function<void()>& close) {
   if (app.smoke_phase > 8 || t <= kThresholds[app.smoke_phase]) return;
   switch (app.smoke_phase) {
     case 0: app.route = Route::Review; break;
-    case 1:
-      request_heatmap(app);
-      request_rating(app);
-      request_overview(app);
-      if (!app.leak_map) request_kind(app, api::ApiKind::LeakMap, "/api/v1/leak_map");
-      request_progress_data(app);
-      app.route = Route::Insights;
-      break;
-    case 2:
-      request_me(app);
-      app.route = Route::Me;
-      break;
+    case 1: navigate(app, Route::Insights); break;
+    case 2: navigate(app, Route::Me); break;
     case 3:
       app.route = Route::Drills;
       start_drill(app, "flop", std::nullopt, std::nullopt);
@@ -54,10 +45,7 @@ void tour(DesktopApp& app, const std::function<void()>& close) {
     case 4:
       if (app.drill && app.drill->answered) app.drill->end_requested = true;
       break;
-    case 5:
-      request_progress_data(app);
-      app.route = Route::Progress;
-      break;
+    case 5: navigate(app, Route::Progress); break;
     case 6: app.route = Route::Workbench; break;
     case 7: app.route = Route::Review; break;
     case 8:

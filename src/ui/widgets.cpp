@@ -263,6 +263,17 @@ void dot_cell(ImU32 col) {
   ImGui::Dummy(ImVec2(8.0f, line));
 }
 
+void hover_tooltip(const std::string& text) {
+  if (!ImGui::IsItemHovered()) return;
+  ImGui::BeginTooltip();
+  ImGui::PushTextWrapPos(ImGui::GetFontSize() * 26.0f);
+  ImGui::TextUnformatted(text.c_str());
+  ImGui::PopTextWrapPos();
+  ImGui::EndTooltip();
+}
+
+void card_column(float width, const std::function<void()>& body) { framed(FrameStyle{}, width, body); }
+
 void version_label() {
   ImGui::Dummy(ImVec2(16, 0));
   ImGui::SameLine(0, 0);

@@ -57,4 +57,9 @@ void vgap(float px);
 // A filled dot of radius 4 in an 8 x 8 cell, used before toasts and status texts.
 void dot_cell(ImU32 colour);
 
+// While the last item is hovered: a tooltip with `text` wrapped at a readable width.
+void hover_tooltip(const std::string& text);
+// A top-down column of cards `width` wide; the next column follows after ImGui::SameLine.
+void card_column(float width, const std::function<void()>& body);
+
 }  // namespace quarro::ui

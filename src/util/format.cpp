@@ -14,4 +14,12 @@ std::string shortest_decimal(double value) {
   return std::string(buf.data(), ptr);
 }
 
+std::string rounded_fixed(double value, int decimals) {
+  if (!std::isfinite(value)) return fixed(value, decimals);
+  const double scale = std::pow(10.0, decimals);
+  double r = std::round(value * scale) / scale;
+  if (!std::isfinite(r)) r = value;  // too large to scale: already whole at this precision
+  return fixed(r + 0.0, decimals);  // + 0.0 turns -0 into 0
+}
+
 }  // namespace quarro

@@ -22,4 +22,9 @@ namespace quarro {
 // without a fraction for whole numbers: 20 -> "20", 1.2 -> "1.2", -0.5 -> "-0.5". Not finite: "0".
 std::string shortest_decimal(double value);
 
+// `value` rounded half away from zero to `decimals` places, in fixed notation with exactly that
+// many decimals: (2.5, 0) -> "3", (-0.25, 1) -> "-0.3", (-0.4, 0) -> "0" (a zero has no sign).
+// libfmt's "{:.0f}" rounds an exact tie to even ("2"), which is not how the texts round.
+std::string rounded_fixed(double value, int decimals);
+
 }  // namespace quarro

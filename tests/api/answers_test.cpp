@@ -326,3 +326,54 @@ TEST(ListReader, RefusesEverythingButAnArray) {
 }
 
 }  // namespace
+
+// ----- lenient readers of the insights answers -----
+
+TEST(StatsOverviewAnswer, CountsMustBeNonNegativeIntegers) {
+  struct Row {
+    const char* json;
+    StatsOverview expected;
+  };
+  const Row rows[] = {
+      {"{}", {0, 0, 0, 0, 0.0}},
+      {R"({"total": 148, "green": 96, "yellow": 34, "red": 18, "avg_ev_loss_bb": 0.42})", {148, 96, 34, 18, 0.42}},
+      {R"({"total": -3, "green": 12.0, "yellow": "7", "red": null, "avg_ev_loss_bb": 2})", {0, 0, 0, 0, 2.0}},
+      {R"({"avg_ev_loss_bb": "0.4", "top_leaks": [["flop_over_fold", 3]]})", {0, 0, 0, 0, 0.0}},
+      {"[1, 2, 3]", {0, 0, 0, 0, 0.0}},
+  };
+  for (const auto& r : rows) EXPECT_EQ(read_stats_overview(J(r.json)), r.expected) << r.json;
+}
+
+TEST(RatingSummaryAnswer, MembersStayAbsentWhenMissingOrMistyped) {
+  struct Row {
+    const char* json;
+    RatingSummary expected;
+  };
+  const Row rows[] = {
+      {"{}", {}},
+      {R"({"rating": 1512.4, "rd": 88, "effective": 148,
+           "status": {"kind": "calibrating", "remaining": 352, "dan": "白银 II"}})",
+       {1512.4, 88.0, 148, std::string("calibrating"), 352, std::string("白银 II")}},
+      {R"({"rating": "1500", "rd": null, "effective": -1, "status": {"kind": 3, "remaining": 1.5}})",
+       {std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt}},
+      {R"({"rating": 1400, "status": "active"})", {1400.0, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+                                                   std::nullopt}},
+  };
+  for (const auto& r : rows) EXPECT_EQ(read_rating_summary(J(r.json)), r.expected) << r.json;
+}
+
+TEST(LeakTrendAnswer, PointsInOrderAndBucketDefaults) {
+  struct Row {
+    const char* json;
+    LeakTrend expected;
+  };
+  const Row rows[] = {
+      {"{}", {{}, {"", "-", ""}}},
+      {R"({"series": [{"avg_ev_loss_bb": 2}, {"avg_ev_loss_bb": 1.2}, {}, {"avg_ev_loss_bb": "x"}, 7],
+           "bucket": {"street": "river", "position": "BTN", "attribution": "over_fold"}})",
+       {{2.0, 1.2, 0.0, 0.0, 0.0}, {"river", "BTN", "over_fold"}}},
+      {R"({"series": {"avg_ev_loss_bb": 1}, "bucket": {"street": 1, "attribution": "missed_value"}})",
+       {{}, {"", "-", "missed_value"}}},
+  };
+  for (const auto& r : rows) EXPECT_EQ(read_leak_trend(J(r.json)), r.expected) << r.json;
+}

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <ctime>
 
 #include "standin_core.hpp"
 
@@ -75,16 +76,19 @@ Json overview_answer() {
 
 Json heatmap_answer() {
   Json cells = Json::array();
+  // One street in each heat band; the river has too few samples and is greyed out.
   const std::tuple<const char*, int, double> rows[] = {
-      {"preflop", 64, 0.31}, {"flop", 48, 0.55}, {"turn", 27, 0.62}, {"river", 13, 0.84}};
+      {"preflop", 64, 0.31}, {"flop", 48, 0.72}, {"turn", 37, 1.35}, {"river", 13, 2.06}};
   for (auto& [st, n, ev] : rows)
-    cells.push_back({{"street", st}, {"samples", n}, {"avg_ev_loss_bb", ev}, {"greyed_out", false}});
+    cells.push_back({{"street", st}, {"samples", n}, {"avg_ev_loss_bb", ev}, {"greyed_out", n < 30}});
   return {{"cells", cells}};
 }
 
+// Still calibrating (fewer than 500 effective decisions), while the rating history already names
+// the tier: the insights page shows the one, the progress page the other.
 Json rating_answer() {
   return {{"rating", 1512.4}, {"rd", 88.0}, {"effective", 148},
-          {"status", {{"kind", "active"}, {"remaining", 0}, {"dan", "白银 II"}}}};
+          {"status", {{"kind", "calibrating"}, {"remaining", 352}, {"dan", "白银 II"}}}};
 }
 
 Json meta_answer() {
@@ -143,8 +147,10 @@ Json preflop_answer() {
 
 Json leak_trend_answer(int days) {
   Json series = Json::array();
-  for (int i = 0; i < days; ++i) series.push_back({{"avg_ev_loss_bb", 0.9 - 0.03 * i}});
-  return {{"series", series}, {"bucket", {{"street", "flop"}, {"position", "BTN"}, {"attribution", "过度弃牌"}}}};
+  // A falling loss with day-to-day noise, so the curve has a shape.
+  static const double kNoise[] = {0.0, 0.08, -0.05, 0.06, -0.02, 0.04, -0.06};
+  for (int i = 0; i < days; ++i) series.push_back({{"avg_ev_loss_bb", 0.9 - 0.03 * i + kNoise[i % 7]}});
+  return {{"series", series}, {"bucket", {{"street", "flop"}, {"position", "BTN"}, {"attribution", "over_fold"}}}};
 }
 
 Json today_answer() {
@@ -162,7 +168,11 @@ Json rating_history_answer() {
            {{{"ts", 1766016000}, {"period", "2026-W51"}, {"before", 1471.0}, {"after", 1490.0},
              {"delta", 19.0}, {"effective_decisions", 58}, {"summary", "翻前范围更稳"}},
             {{"ts", 1766620800}, {"period", "2026-W52"}, {"before", 1490.0}, {"after", 1512.4},
-             {"delta", 22.4}, {"effective_decisions", 64}, {"summary", "翻牌防守改善"}}}}};
+             {"delta", 22.4}, {"effective_decisions", 64}, {"summary", "翻牌防守改善"}},
+            {{"ts", 1766707200}, {"period", "2026-W52 复核"}, {"before", 1512.4}, {"after", 1506.1},
+             {"delta", -6.3}, {"effective_decisions", 21}, {"summary", "转牌跟注过多"}},
+            {{"ts", 1766793600}, {"period", "2026-W53"}, {"before", 1506.1}, {"after", 1512.4},
+             {"summary", "样本不足,暂不调整"}}}}};
 }
 
 Json benchmark_answer() {
@@ -172,19 +182,34 @@ Json benchmark_answer() {
                       {{"tier", "钻石"}, {"approx", "职业水准"}, {"desc", "接近均衡,能针对调整"}}});
 }
 
+// The window is the seven days before today (UTC); the resolved leaks are hours and days old.
 Json weekly_answer() {
-  return {{"start", "2026-12-19"}, {"end", "2026-12-26"}, {"hands", 320}, {"bb100", 4.2}, {"rating_delta", 22.4},
-          {"leaks_improved", {{{"key", "flop_overfold"}, {"before", 1.2}, {"after", 0.7}}}},
-          {"leaks_resolved", {{{"key", "preflop_limp"}, {"resolved_at", 1766707200}}}},
+  const auto now = std::chrono::system_clock::now();
+  const std::int64_t now_s = std::chrono::duration_cast<std::chrono::seconds>(now.time_since_epoch()).count();
+  auto day_text = [](std::int64_t unix_s) {
+    std::time_t t = static_cast<std::time_t>(unix_s - unix_s % 86400);
+    std::tm tm{};
+    gmtime_r(&t, &tm);
+    char buf[32];
+    std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%SZ", &tm);
+    return std::string(buf);
+  };
+  return {{"start", day_text(now_s - 7 * 86400)}, {"end", day_text(now_s)}, {"hands", 320}, {"bb100", 4.56},
+          {"rating_delta", 12.3},
+          {"leaks_improved", {{{"key", "flop_over_fold"}, {"before", -20.5}, {"after", -12}},
+                              {{"key", "turn_over_call"}, {"before", -8}, {"after", -9.5}}}},
+          {"leaks_resolved", {{{"key", "preflop_passive_line"}, {"resolved_at", now_s - 3 * 3600}},
+                              {{"key", "river_missed_value"}, {"resolved_at", now_s - 2 * 86400}}}},
           {"next", {"多练习转牌面对加注", "复习河牌薄价值下注"}}};
 }
 
 Json leak_map_answer() {
   Json cells = Json::array();
+  // Every chip colour; the losses are in big blinds per 100 hands.
   const std::tuple<const char*, const char*, const char*, int, double> rows[] = {
-      {"preflop", "open", "范围过宽", 42, 5.6}, {"preflop", "defend", "防守不足", 30, 7.2},
-      {"flop", "cbet", "持续下注过多", 25, 9.8}, {"flop", "vs_cbet", "过度弃牌", 31, 12.4},
-      {"turn", "barrel", "二次开火过少", 17, 8.1}, {"river", "value", "价值过薄", 11, 6.3}};
+      {"preflop", "open", "over_call", 42, 0.4},         {"preflop", "defend", "over_fold", 30, 0.9},
+      {"flop", "cbet", "over_aggression", 25, 1.6},      {"flop", "vs_cbet", "over_fold", 31, 12.4},
+      {"turn", "barrel", "passive_line", 17, 8.1},       {"river", "value", "missed_value", 11, 6.3}};
   for (auto& [st, sc, at, n, ev] : rows)
     cells.push_back({{"street", st}, {"scenario", sc}, {"attribution", at}, {"n", n}, {"ev_loss_bb100", ev}});
   return {{"cells", cells}};

@@ -171,8 +171,13 @@ TEST_F(WindowTest, CardPainterDrawsFacesBacksAndSlots) {
   auto g = x_.wait_for_window("painter-gallery", 20);
   ASSERT_TRUE(g.has_value()) << read_file(log);
   Geometry geo = parse_geometry(*g);
-  std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-  Image img = shot("painter-gallery");
+  // The first frame comes once the font atlas is built, which takes about a second on a busy machine.
+  Image img;
+  for (int i = 0; i < 20; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    img = shot("painter-gallery");
+    if (count_in_rect(img, geo.x + 20, geo.y + 20, geo.x + 110, geo.y + 148, 0xF5F7FA) > 5000) break;
+  }
   SCOPED_TRACE("window " + *g);
   auto region = [&](int x0, int y0, int x1, int y1, unsigned rgb) {
     return count_in_rect(img, geo.x + x0, geo.y + y0, geo.x + x1, geo.y + y1, rgb);
