@@ -24,6 +24,7 @@
 #include "session/session_types.hpp"
 #include "ui/client_meta.hpp"
 #include "ui/gui.hpp"
+#include "ui/pages/workbench/workbench_state.hpp"
 #include "ui/routes.hpp"
 #include "ui/toasts.hpp"
 #include "ui/update.hpp"
@@ -121,6 +122,9 @@ class DesktopApp : public GuiApp {
   std::optional<Instant> turn_started_at;
   std::optional<Instant> auto_next_since;
   std::optional<std::pair<Instant, std::string>> timeout_action;
+
+  // The solver workbench (route 9): its spec, range, running solve and result.
+  WorkbenchPage workbench;
 
   // Navigation and overlays
   Route route = Route::Home;

@@ -13,6 +13,7 @@
 #include "ui/app.hpp"
 #include "ui/game_actions.hpp"
 #include "ui/home.hpp"
+#include "ui/pages/workbench/workbench_page.hpp"
 #include "ui/table.hpp"
 #include "ui/request_actions.hpp"
 #include "ui/theme.hpp"
@@ -210,8 +211,10 @@ void page_dispatcher(DesktopApp& app) {
         page_body_placeholder();
       });
       break;
-    case Route::Charts:
     case Route::Workbench:
+      workbench_page(app);
+      break;
+    case Route::Charts:
     case Route::Progress: {
       int guide = static_cast<int>(app.route);
       scrolled_page(
