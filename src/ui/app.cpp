@@ -187,6 +187,9 @@ void DesktopApp::update(Gui& gui) {
   if (take_solve_outcome(*this)) gui.request_repaint();
   if (take_equity_outcome(workbench)) gui.request_repaint();
 
+  // 7. The workbench's saved scenario goes up to the cloud; a deleted one is deleted there.
+  sync_workbench_scenarios(*this);
+
   // 8. The automatic continue runs only while a finished hand waits on the table page.
   if (!(route == Route::Table && table.hand_result)) auto_next_since.reset();
 

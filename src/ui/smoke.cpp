@@ -7,6 +7,7 @@
 #include "game/decisions.hpp"
 #include "ui/app.hpp"
 #include "ui/game_actions.hpp"
+#include "ui/pages/workbench/workbench_solve.hpp"
 #include "ui/request_actions.hpp"
 
 namespace quarro::ui {
@@ -58,7 +59,10 @@ void tour(DesktopApp& app, const std::function<void()>& close) {
       request_progress_data(app);
       app.route = Route::Progress;
       break;
-    case 6: app.route = Route::Workbench; break;
+    case 6:
+      app.route = Route::Workbench;
+      start_solve(app.workbench, app.now());  // the default spot: its heat table shows within the phase
+      break;
     case 7: app.route = Route::Review; break;
     case 8:
       std::fprintf(stderr, "[smoke] DONE\n");

@@ -9,6 +9,7 @@
 #include <future>
 #include <memory>
 
+#include "temp_app.hpp"
 #include "ui/app.hpp"
 #include "ui/pages/workbench/workbench_logic.hpp"
 #include "ui/pages/workbench/workbench_page.hpp"
@@ -20,24 +21,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class WorkbenchFrameTest : public ::testing::Test {
+class WorkbenchFrameTest : public TempAppTest {
  protected:
   static void SetUpTestSuite() { quarro::testing::create_headless_imgui(); }
   static void TearDownTestSuite() { quarro::testing::destroy_headless_imgui(); }
 
   void SetUp() override {
-    char tmpl[] = "/tmp/quarro-wb-frame-XXXXXX";
-    dir_ = ::mkdtemp(tmpl);
-    ::setenv("QUARRO_CONFIG_DIR", (dir_ / "config").c_str(), 1);
-    ::setenv("QUARRO_KEY_DIR", (dir_ / "key").c_str(), 1);
-    app_ = std::make_unique<DesktopApp>(false, NowFn{}, false);
+    TempAppTest::SetUp();
     app_->route = Route::Workbench;
-  }
-  void TearDown() override {
-    app_.reset();
-    fs::remove_all(dir_);
-    ::unsetenv("QUARRO_CONFIG_DIR");
-    ::unsetenv("QUARRO_KEY_DIR");
   }
 
   void draw(int frames = 2, ImVec2 size = ImVec2(1028, 680)) {
@@ -53,9 +44,6 @@ class WorkbenchFrameTest : public ::testing::Test {
       ImGui::Render();
     }
   }
-
-  fs::path dir_;
-  std::unique_ptr<DesktopApp> app_;
 };
 
 TEST_F(WorkbenchFrameTest, StartsWithTheInitialSpecAndTakesTheSliderFromIters) {
@@ -116,6 +104,27 @@ TEST_F(WorkbenchFrameTest, EveryStateDrawsAtBothWindowSizes) {
     page.message = "求解失败:测试";
     draw(2, size);
   }
+  // A result with the lock switched on and a list of scenarios.
+  solve::WorkbenchResult result;
+  result.version = "wb-river25-esdcfr-000000000000";
+  result.exploitability = 0.4;
+  for (std::uint64_t b = 0; b < 25; ++b) result.rows.push_back({{{"Check", 0.6}, {"Bet1", 0.3}, {"Bet2", 0.1}}, b, 0.5 - 0.1 * b});
+  result.rows[3].actions.pop_back();  // a short row leaves its last cell empty
+  page.last_result = result;
+  page.lock_enabled = true;
+  page.scenarios = {{"a", dir_ / "a.json"}, {"河牌诈唬", dir_ / "b.json"}};
+  page.scenarios_loaded = true;
+  for (ImVec2 size : {ImVec2(1028, 680), ImVec2(768, 600)}) draw(2, size);
+  EXPECT_EQ(page.lock_rows.size(), 25u) << "the lock rows follow the bucket count";
+  EXPECT_FLOAT_EQ(static_cast<float>(page.lock_rows[0][0]), 1.0f / 3.0f);
+  EXPECT_EQ(page.lock_rows[0][0], static_cast<double>(1.0f / 3.0f)) << "held as the fields' single precision";
+  page.spec.buckets = 8;
+  draw(1);
+  EXPECT_EQ(page.lock_rows.size(), 8u);
+  page.last_result->rows.clear();  // a result without rows: the two headers only
+  draw(1);
+  page.last_result.reset();
+
   start_solve(page, app_->now(), [gate](const solve::SolveSpec& s, const solve::SolveProgress& p) -> solve::Result<solve::WorkbenchResult> {
     p->fetch_add(s.iterations / 3);
     gate.wait();

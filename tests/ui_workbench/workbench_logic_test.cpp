@@ -308,17 +308,20 @@ TEST(WorkbenchSolve, LockKeysAndWhenTheLockApplies) {
   EXPECT_EQ(e.scope, solve::StreetScope::FlopTurnRiver);
 
   // A lock of the wrong size or player is left out.
-  WorkbenchUiSpec bad = locked;
-  bad.nodelock->rows.pop_back();
-  EXPECT_FALSE(engine_spec(bad).nodelock);
-  bad = locked;
-  bad.nodelock->player = 2;
-  EXPECT_FALSE(engine_spec(bad).nodelock);
-  bad = locked;
-  bad.buckets = 0;  // one bucket
-  bad.nodelock->rows.resize(1);
-  EXPECT_TRUE(engine_spec(bad).nodelock);
-  EXPECT_EQ(engine_spec(bad).buckets, 1u);
+  struct Case {
+    std::uint64_t buckets, player;
+    std::size_t rows;
+    bool used;
+  };
+  const Case cases[] = {{25, 1, 24, false}, {25, 2, 25, false}, {25, 0, 25, true}, {0, 0, 1, true}, {300, 0, 255, true}};
+  for (const Case& c : cases) {
+    WorkbenchUiSpec s;
+    s.buckets = c.buckets;
+    s.nodelock = UiNodelock{c.player, std::vector<std::array<double, 3>>(c.rows, {0.2, 0.3, 0.5})};
+    solve::SolveSpec out = engine_spec(s);
+    EXPECT_EQ(out.nodelock.has_value(), c.used) << c.buckets << " buckets, " << c.rows << " rows";
+    EXPECT_EQ(out.buckets, c.buckets == 0 ? 1u : std::min<std::uint64_t>(c.buckets, 255));
+  }
 }
 
 TEST(WorkbenchRun, CountAndTimeForms) {

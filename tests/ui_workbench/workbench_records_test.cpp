@@ -124,7 +124,9 @@ TEST(ScenarioReader, Table) {
   for (const Case& c : cases) {
     auto r = read_saved_scenario(c.text);
     EXPECT_EQ(r.ok(), c.ok) << c.text << (r ? "" : " -> " + r.error());
-    if (!r && !c.error_part.empty()) EXPECT_NE(r.error().find(c.error_part), std::string::npos) << r.error();
+    if (!r && !c.error_part.empty()) {
+      EXPECT_NE(r.error().find(c.error_part), std::string::npos) << r.error();
+    }
   }
 }
 

@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "temp_app.hpp"
 #include "ui/app.hpp"
 #include "ui/pages/workbench/workbench_logic.hpp"
 #include "ui/pages/workbench/workbench_solve.hpp"
@@ -22,21 +23,8 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-class SolveRunTest : public ::testing::Test {
+class SolveRunTest : public TempAppTest {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/quarro-wb-solve-XXXXXX";
-    dir_ = ::mkdtemp(tmpl);
-    ::setenv("QUARRO_CONFIG_DIR", (dir_ / "config").c_str(), 1);
-    ::setenv("QUARRO_KEY_DIR", (dir_ / "key").c_str(), 1);
-    app_ = std::make_unique<DesktopApp>(false, NowFn{}, false);
-  }
-  void TearDown() override {
-    app_.reset();
-    fs::remove_all(dir_);
-    ::unsetenv("QUARRO_CONFIG_DIR");
-    ::unsetenv("QUARRO_KEY_DIR");
-  }
   // Frames until the outcome has been taken, as the frame update does.
   bool wait_idle(std::chrono::seconds limit = 60s) {
     auto end = std::chrono::steady_clock::now() + limit;
@@ -47,10 +35,6 @@ class SolveRunTest : public ::testing::Test {
     }
     return false;
   }
-  std::string last_toast() const { return app_->toasts.empty() ? "" : app_->toasts.back().text; }
-
-  fs::path dir_;
-  std::unique_ptr<DesktopApp> app_;
 };
 
 solve::WorkbenchResult fake_result(std::uint64_t buckets) {

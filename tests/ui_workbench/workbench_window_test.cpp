@@ -1,9 +1,12 @@
 // The workbench in a real window under a private X server: a solve started with the button
-// finishes, and a longer one shows its progress bar moving until the result arrives.
+// finishes, a longer one shows its progress bar moving until the result arrives, and the heat
+// table is exported through the save dialog (a stand-in that answers with a fixed path).
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -39,11 +42,21 @@ class WorkbenchWindowTest : public ::testing::Test {
     runtime_dir_ = make_temp_dir("wb-runtime");
     key_dir_ = make_temp_dir("wb-key");
     // A server address where nothing listens: the page needs no server.
+    // The save dialog's stand-in: it records its arguments and answers with a fixed path.
+    bin_dir_ = make_temp_dir("wb-bin");
+    export_target_ = bin_dir_ + "/exported.csv";
+    export_args_ = bin_dir_ + "/args.txt";
+    {
+      std::ofstream script(bin_dir_ + "/zenity");
+      script << "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" << export_args_ << "'\nprintf '%s\\n' '" << export_target_
+             << "'\n";
+    }
+    fs::permissions(bin_dir_ + "/zenity", fs::perms::owner_all);
     std::ofstream(config_dir_ + "/config.json")
         << R"({"server": "custom", "custom_http": "http://127.0.0.1:9", "law_confirmed": true})";
   }
   void TearDown() override {
-    for (const auto& d : {config_dir_, runtime_dir_, key_dir_}) {
+    for (const auto& d : {config_dir_, runtime_dir_, key_dir_, bin_dir_}) {
       std::error_code ec;
       fs::remove_all(d, ec);
     }
@@ -53,7 +66,8 @@ class WorkbenchWindowTest : public ::testing::Test {
                     {{"QUARRO_CONFIG_DIR", config_dir_},
                      {"XDG_RUNTIME_DIR", runtime_dir_},
                      {"QUARRO_KEY_DIR", key_dir_},
-                     {"QUARRO_NO_DIALOGS", "1"}},
+                     {"QUARRO_NO_DIALOGS", "1"},
+                     {"PATH", bin_dir_ + ":" + std::string(std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin")}},
                     log);
   }
   Image shot(const std::string& name) {
@@ -79,7 +93,7 @@ class WorkbenchWindowTest : public ::testing::Test {
 
   XvfbSession x_;
   Geometry geo_;
-  std::string config_dir_, runtime_dir_, key_dir_;
+  std::string config_dir_, runtime_dir_, key_dir_, bin_dir_, export_target_, export_args_;
 };
 
 }  // namespace
@@ -138,7 +152,38 @@ TEST_F(WorkbenchWindowTest, SolveFromTheButtonFinishesAndShowsItsProgress) {
   Image finished = shot("workbench-progress-done");
   EXPECT_EQ(count(finished, 714, 640, 1174, 668, kRed), 0);
 
-  // The narrowest window still draws both columns.
+  // The heat table under the run card, then its export through a stand-in for the save dialog.
+  for (int i = 0; i < 25; ++i) x_.run({"/usr/bin/xdotool", "mousemove", std::to_string(geo_.x + 900),
+                                       std::to_string(geo_.y + 400), "click", "5"});
+  std::this_thread::sleep_for(600ms);
+  Image table = shot("workbench-result");
+  int heat = 0;
+  for (int y = geo_.y + 260; y < geo_.y + 590; ++y)
+    for (int x = geo_.x + 730; x < geo_.x + 925; ++x) {
+      unsigned p = table.pixel(x, y);
+      int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+      heat += g > r + 40 && g > b + 20;
+    }
+  EXPECT_GT(heat, 8000) << "green-scaled heat cells";
+  click(1148, 239);  // 导出 CSV
+  bool exported = false;
+  for (int i = 0; i < 50 && !exported; ++i) {
+    std::this_thread::sleep_for(100ms);
+    exported = fs::exists(export_target_) && fs::file_size(export_target_) > 0;
+  }
+  ASSERT_TRUE(exported) << read_file(log);
+  std::this_thread::sleep_for(400ms);
+  shot("workbench-exported");
+  std::string csv = read_file(export_target_);
+  EXPECT_EQ(csv.rfind("\xEF\xBB\xBF桶,动作,频率,EV\n0,Check,", 0), 0u) << csv.substr(0, 80);
+  EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 76) << "a header and 25 buckets x 3 actions";
+  std::string args = read_file(export_args_);
+  EXPECT_NE(args.find("--save\n"), std::string::npos) << args;
+  EXPECT_NE(args.find("--filename=workbench-result.csv\n"), std::string::npos) << args;
+
+  // The narrowest window still draws both columns (from the top of the page).
+  for (int i = 0; i < 40; ++i) x_.run({"/usr/bin/xdotool", "mousemove", std::to_string(geo_.x + 400),
+                                       std::to_string(geo_.y + 500), "click", "4"});
   x_.run({"/usr/bin/xdotool", "search", "--name", "柘岚德扑AI", "windowsize", "980", "600"});
   std::this_thread::sleep_for(800ms);
   Image small = shot("workbench-980x600");

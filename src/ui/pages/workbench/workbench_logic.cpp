@@ -7,6 +7,8 @@
 #include <limits>
 
 #include "equity.hpp"
+#include "handhistory/text_scan.hpp"
+#include "ui/pages/workbench/workbench_state.hpp"
 #include "ui/theme.hpp"
 
 namespace quarro::ui {
@@ -217,6 +219,103 @@ solve::SolveSpec engine_spec(const WorkbenchUiSpec& spec) {
     out.nodelock = std::move(nl);
   }
   return out;
+}
+
+}  // namespace quarro::ui
+
+namespace quarro::ui {
+
+std::string action_label(std::string_view action, const WorkbenchUiSpec& spec) {
+  if (action == "Check") return "过牌";
+  if (action == "Bet1") return fmt::format("下注 {:.0f}% 池", spec.bet1 * 100.0);
+  if (action == "Bet2") return fmt::format("下注 {:.0f}% 池", spec.bet2 * 100.0);
+  if (action == "Fold") return "弃牌";
+  if (action == "Call") return "跟注";
+  if (action.starts_with("Raise")) return fmt::format("加注×{}", action.substr(5));
+  return std::string(action);
+}
+
+std::vector<std::string> result_headers(const solve::WorkbenchResult& result, const WorkbenchUiSpec& spec) {
+  std::vector<std::string> out;
+  if (result.rows.empty()) return out;
+  for (const solve::ActionFreq& a : result.rows.front().actions) out.push_back(action_label(a.action, spec));
+  return out;
+}
+
+namespace {
+double unit(double v) { return std::isnan(v) ? 0.0 : std::clamp(v, 0.0, 1.0); }
+}  // namespace
+
+std::uint32_t heat_fill(double freq) {
+  double c = unit(freq);
+  auto r = static_cast<std::uint32_t>(28.0 + 24.0 * c);
+  auto g = static_cast<std::uint32_t>(35.0 + 176.0 * c);
+  auto b = static_cast<std::uint32_t>(46.0 + 107.0 * c);
+  return (r << 16) | (g << 8) | b;
+}
+
+std::uint32_t heat_text_colour(double freq) { return unit(freq) > 0.55 ? colour::panel : colour::strong_text; }
+
+std::string heat_text(double freq) { return fmt::format("{:.0f}%", freq * 100.0); }
+
+std::string ev_text(double ev) { return fmt::format("{:+.2f}bb", ev); }
+
+std::uint32_t ev_colour(double ev) { return ev < 0.0 ? colour::red : colour::green; }
+
+std::string exploitability_text(double bb) { return fmt::format("可利用度 {:.2f}bb", bb); }
+
+std::uint32_t exploitability_colour(double bb) { return bb < 1.0 ? colour::green : colour::amber; }
+
+std::string seconds_text(double seconds) { return fmt::format("· 耗时 {:.1f}s", seconds); }
+
+void lock_uniform(std::vector<std::array<double, 3>>& rows) {
+  for (auto& r : rows) r = {1.0 / 3.0, 1.0 / 3.0, 1.0 / 3.0};
+}
+
+void lock_current_result(WorkbenchPage& page) {
+  if (!page.last_result) {
+    page.message = kNoResultToLock;
+    return;
+  }
+  for (const solve::BucketRow& row : page.last_result->rows) {
+    if (row.bucket >= page.lock_rows.size() || row.actions.size() != 3) continue;
+    page.lock_rows[row.bucket] = {row.actions[0].freq, row.actions[1].freq, row.actions[2].freq};
+  }
+}
+
+std::string clean_scenario_name(std::string_view name) {
+  std::string out;
+  std::size_t chars = 0;
+  std::size_t i = 0;
+  while (i < name.size() && chars < kScenarioNameChars) {
+    std::size_t space = hh::space_at(name, i);
+    if (space > 0) {
+      i += space;
+      continue;
+    }
+    char32_t cp = 0;
+    std::size_t len = hh::decode_at(name, i, cp);
+    if (len == 1 && static_cast<unsigned char>(name[i]) >= 0x80) {  // a byte that is no character
+      ++i;
+      continue;
+    }
+    static constexpr std::u32string_view kForbidden = U"\\/:*?\"<>|";
+    if (kForbidden.find(cp) == std::u32string_view::npos) {
+      out.append(name.substr(i, len));
+      ++chars;
+    }
+    i += len;
+  }
+  return out;
+}
+
+WorkbenchUiSpec bounded_loaded_spec(WorkbenchUiSpec spec) {
+  spec.buckets = std::clamp<std::uint64_t>(spec.buckets, 8, 40);
+  spec.deals = std::clamp<std::uint64_t>(spec.deals, 100, 20000);
+  spec.iters = std::clamp<std::uint64_t>(spec.iters, 10000, 20000000);
+  spec.max_raises = std::min<std::uint64_t>(spec.max_raises, 8);
+  if (std::isfinite(spec.stack)) spec.stack = std::min(spec.stack, solve::kMaxStack);
+  return spec;
 }
 
 }  // namespace quarro::ui

@@ -13,6 +13,7 @@
 #include "solve_spec.hpp"
 #include "ui/pages/workbench/workbench_records.hpp"
 #include "util/result.hpp"
+#include "workbench.hpp"
 
 namespace quarro::ui {
 
@@ -111,6 +112,39 @@ std::string count_text(std::uint64_t n);        // "999", "200k", "1.0M"
 std::string duration_text(double seconds);      // "3s", "1m15s"
 std::string run_progress_line(std::uint64_t done, std::uint64_t total, double elapsed_seconds);
 float progress_fraction(std::uint64_t done, std::uint64_t total);
+
+// ----- results -----
+
+// The Chinese label of an engine action name, with the bet sizes of the current spec.
+std::string action_label(std::string_view action, const WorkbenchUiSpec& spec);
+// The header labels of a result: those of its first row's actions.
+std::vector<std::string> result_headers(const solve::WorkbenchResult& result, const WorkbenchUiSpec& spec);
+// Fill of a heat cell as 0xRRGGBB (#1C232E at 0 up to #34D399 at 1) and its text colour.
+std::uint32_t heat_fill(double freq);
+std::uint32_t heat_text_colour(double freq);
+std::string heat_text(double freq);     // "50%"
+std::string ev_text(double ev);         // "+0.00bb", "-1.23bb"
+std::uint32_t ev_colour(double ev);
+std::string exploitability_text(double bb);  // "可利用度 0.95bb"
+std::uint32_t exploitability_colour(double bb);
+std::string seconds_text(double seconds);    // "· 耗时 1.2s"
+
+// ----- node lock -----
+
+inline constexpr const char* kNoResultToLock = "还没有求解结果:先求解一次,再「锁定当前结果」";
+// Copies the last result's frequencies into the lock rows that exist; a message without a result.
+void lock_current_result(WorkbenchPage& page);
+void lock_uniform(std::vector<std::array<double, 3>>& rows);
+
+// ----- scenarios -----
+
+inline constexpr std::size_t kScenarioNameChars = 24;
+// The name as a file stem: trimmed, without white space and \ / : * ? " < > |, at most 24
+// characters.
+std::string clean_scenario_name(std::string_view name);
+// A loaded or pulled spec with its sizes brought into the page's ranges before anything is sized
+// by them.
+WorkbenchUiSpec bounded_loaded_spec(WorkbenchUiSpec spec);
 
 // ----- the solve -----
 

@@ -6,10 +6,15 @@
 #include <algorithm>
 #include <cfloat>
 #include <string>
+#include <vector>
+
+#include "util/clock.hpp"
 
 #include "game/archive.hpp"
 #include "range.hpp"
 #include "ui/app.hpp"
+#include "platform/save_dialog.hpp"
+#include "ui/pages/workbench/workbench_export.hpp"
 #include "ui/pages/workbench/workbench_logic.hpp"
 #include "ui/pages/workbench/workbench_scenarios.hpp"
 #include "ui/pages/workbench/workbench_solve.hpp"
@@ -423,6 +428,231 @@ void run_section(DesktopApp& app) {
   });
 }
 
+void result_heat_table(const std::vector<std::string>& headers, const std::vector<solve::BucketRow>& rows) {
+  const int columns = static_cast<int>(headers.size()) + 2;
+  ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, ImVec2(3, 1));
+  if (!ImGui::BeginTable("##heat", columns, ImGuiTableFlags_SizingFixedFit)) {
+    ImGui::PopStyleVar();
+    return;
+  }
+  ImDrawList* dl = ImGui::GetWindowDrawList();
+  ImFont* cell_font = font(10.5f);
+  ImGui::TableNextRow();
+  auto header = [](const std::string& text) {
+    ImGui::TableNextColumn();
+    text_at(11.0f, rgb(colour::strong_text), text);
+  };
+  header("桶");
+  for (const std::string& h : headers) header(h);
+  header("EV");
+  for (const solve::BucketRow& row : rows) {
+    ImGui::TableNextRow();
+    ImGui::TableNextColumn();
+    text_at(11.5f, rgb(colour::secondary_text), fmt::format("{}", row.bucket + 1));
+    hover_text("按胜率分位的桶:1 = 最弱,N = 最强(坚果向)。");
+    for (std::size_t a = 0; a < row.actions.size(); ++a) {
+      const double freq = row.actions[a].freq;
+      ImGui::TableNextColumn();
+      ImVec2 p = ImGui::GetCursorScreenPos();
+      ImGui::PushID(static_cast<int>(row.bucket * 16 + a));
+      ImGui::Dummy(ImVec2(58, 20));
+      ImGui::PopID();
+      ImVec2 q(p.x + 58, p.y + 20);
+      dl->AddRectFilled(p, q, rgb(heat_fill(freq)), 3.0f);
+      std::string t = heat_text(freq);
+      ImVec2 ts = cell_font->CalcTextSizeA(10.5f, FLT_MAX, 0.0f, t.c_str());
+      dl->AddText(cell_font, 10.5f, ImVec2(p.x + (58 - ts.x) * 0.5f, p.y + (20 - ts.y) * 0.5f),
+                  rgb(heat_text_colour(freq)), t.c_str());
+      if (ImGui::IsItemHovered())
+        ImGui::SetTooltip("%s", fmt::format("该桶采取此动作的频率 {:.1f}%——颜色越绿频率越高;桶级近似,非单手最优",
+                                            freq * 100.0).c_str());
+    }
+    // Rows with fewer actions than the headers leave their cells empty.
+    for (std::size_t a = row.actions.size(); a < headers.size(); ++a) ImGui::TableNextColumn();
+    ImGui::TableNextColumn();
+    text_at(11.5f, rgb(ev_colour(row.ev)), ev_text(row.ev));
+    hover_text("EV = 该桶在均衡策略下的期望值(bb,正=期望盈利)。近似口径:按发牌样本条件平均。");
+  }
+  ImGui::EndTable();
+  ImGui::PopStyleVar();
+}
+
+void results_section(DesktopApp& app) {
+  WorkbenchPage& page = app.workbench;
+  bool export_clicked = false;
+  card_frame([&] {
+    float row_end = ImGui::GetCursorPosX() + available_width();
+    ImGui::AlignTextToFramePadding();
+    text_at(15.0f, rgb(colour::strong_text), "求解结果");
+    if (page.last_result) {
+      float w = 0;
+      {
+        FontScope f(12.0f);
+        w = ImGui::CalcTextSize("导出 CSV").x + 18.0f;
+      }
+      ImGui::SameLine();
+      ImGui::SetCursorPosX(std::max(ImGui::GetCursorPosX(), row_end - w));
+      ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 1.0f);
+      export_clicked = chip_button("导出 CSV", 12.0f);
+      ImGui::PopStyleVar();
+      hover_text("保存为 CSV(UTF-8 BOM,Excel 中文直开):桶 × 动作频率 + 桶 EV。");
+    }
+    if (!page.last_result) {
+      text_at(12.5f, rgb(colour::dim_text),
+              page.solving() ? "求解中…完成后这里出现桶×动作频率热表" : "还没有结果:设好参数后点「开始求解」");
+      return;
+    }
+    const solve::WorkbenchResult& result = *page.last_result;
+    vgap(2);
+    const std::vector<std::string> headers = result_headers(result, page.spec);
+    // At most 330 px high, no higher than the table.
+    const float row_h = 22.0f;
+    const float content_h = row_h * static_cast<float>(result.rows.size() + 1) + 8.0f;
+    ImGui::BeginChild("##heat-scroll", ImVec2(available_width(), std::min(content_h, 330.0f)), false);
+    result_heat_table(headers, result.rows);
+    ImGui::EndChild();
+    vgap(4);
+    text_at(11.5f, rgb(exploitability_colour(result.exploitability)), exploitability_text(result.exploitability));
+    hover_text("可利用度 = 对手偏离均衡最多能多赢的量(bb/单次博弈)。0 = 完全均衡;<1bb 已相当接近;越大越要加迭代。");
+    ImGui::SameLine();
+    text_at(11.5f, rgb(colour::secondary_text), seconds_text(result.seconds));
+    ImGui::SameLine();
+    text_at(10.5f, rgb(colour::dim_text), "· " + result.version);
+    hover_text("结果版本哈希(策略内容溯源);同参数同种子结果可复现。");
+  });
+  if (export_clicked && page.last_result) export_result_csv(app, platform::save_file_dialog);
+}
+
+void nodelock_rows_editor(std::vector<std::array<double, 3>>& rows, bool enabled) {
+  if (!ImGui::BeginTable("##lock-rows", 4, ImGuiTableFlags_SizingFixedFit)) return;
+  for (const char* h : {"桶", "过牌", "小注", "大注"}) ImGui::TableSetupColumn(h, ImGuiTableColumnFlags_WidthFixed, 52.0f);
+  ImGui::TableNextRow();
+  for (const char* h : {"桶", "过牌", "小注", "大注"}) {
+    ImGui::TableNextColumn();
+    text_at(11.0f, rgb(colour::strong_text), h);
+  }
+  FontScope f(11.0f);
+  ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(4, 1));
+  if (!enabled) ImGui::BeginDisabled();
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    ImGui::TableNextRow();
+    ImGui::TableNextColumn();
+    text_at(11.0f, rgb(colour::secondary_text), fmt::format("{}", i + 1));
+    for (std::size_t k = 0; k < 3; ++k) {
+      ImGui::TableNextColumn();
+      float v = static_cast<float>(rows[i][k]);
+      ImGui::PushID(static_cast<int>(i * 3 + k));
+      ImGui::SetNextItemWidth(52.0f);
+      ImGui::DragFloat("##v", &v, 0.01f, 0.0f, 1.0f, "%.2f", ImGuiSliderFlags_AlwaysClamp);
+      ImGui::PopID();
+      rows[i][k] = static_cast<double>(std::clamp(v, 0.0f, 1.0f));
+    }
+  }
+  if (!enabled) ImGui::EndDisabled();
+  ImGui::PopStyleVar();
+  ImGui::EndTable();
+}
+
+void nodelock_section(WorkbenchPage& page) {
+  resize_lock_rows(page.lock_rows, std::min(page.spec.buckets, solve::kMaxBuckets));
+  card_frame([&] {
+    float row_end = ImGui::GetCursorPosX() + available_width();
+    ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(3, 2));
+    ImGui::BeginGroup();
+    ImGui::AlignTextToFramePadding();
+    text_at(15.0f, rgb(colour::strong_text), "节点锁");
+    ImGui::SameLine();
+    {
+      FontScope f(12.0f);
+      ImGui::Checkbox("启用", &page.lock_enabled);
+    }
+    // Placed from the right edge leftwards: 锁定玩家, 玩家0(先手), 玩家1.
+    float w_label = 0, w_p0 = 0, w_p1 = 0;
+    {
+      FontScope f(12.0f);
+      w_label = ImGui::CalcTextSize("锁定玩家").x;
+      w_p0 = ImGui::CalcTextSize("玩家0(先手)").x;
+      w_p1 = ImGui::CalcTextSize("玩家1").x;
+    }
+    const float gap = ImGui::GetStyle().ItemSpacing.x;
+    ImGui::SameLine();
+    ImGui::SetCursorPosX(std::max(ImGui::GetCursorPosX(), row_end - (w_label + w_p0 + w_p1 + 2 * gap)));
+    if (choice("玩家1", page.lock_player == 1, 11.5f)) page.lock_player = 1;
+    ImGui::SameLine();
+    if (choice("玩家0(先手)", page.lock_player == 0, 11.5f)) page.lock_player = 0;
+    ImGui::SameLine();
+    text_at(11.5f, rgb(colour::secondary_text), "锁定玩家");
+    ImGui::EndGroup();
+    ImGui::PopStyleVar();
+    hover_text("训练时固定一方的首街策略(不然后悔更新),用于研究「对手如果这么打,我该怎么打」。");
+    vgap(4);
+
+    if (!page.lock_enabled) ImGui::BeginDisabled();
+    if (chip_button("锁定为均匀", 11.5f)) lock_uniform(page.lock_rows);
+    ImGui::SameLine();
+    if (chip_button("锁定当前结果", 11.5f)) lock_current_result(page);
+    if (!page.lock_enabled) ImGui::EndDisabled();
+    ImGui::SameLine();
+    ImGui::AlignTextToFramePadding();
+    text_at(10.5f, rgb(colour::dim_text), "表格 = 桶 × [过牌, 小注, 大注]");
+    const float content_h = 22.0f * static_cast<float>(page.lock_rows.size() + 1) + 6.0f;
+    ImGui::BeginChild("##lock-scroll", ImVec2(available_width(), std::min(content_h, 190.0f)), false);
+    nodelock_rows_editor(page.lock_rows, page.lock_enabled);
+    ImGui::EndChild();
+  });
+}
+
+void scenarios_section(DesktopApp& app) {
+  WorkbenchPage& page = app.workbench;
+  card_frame([&] {
+    text_at(15.0f, rgb(colour::strong_text), "场景");
+    wrapped_text_at(11.0f, rgb(colour::dim_text), "保存当前参数+范围,下次一键载入(本地 solver 目录)");
+    vgap(4);
+    bool enter = text_field("##scenario-name", "场景名", page.scenario_name, 150.0f);
+    ImGui::SameLine();
+    if (secondary_button("保存") || enter) {
+      save_scenario(page, solver_dir(), unix_seconds_now(app.wall_clock));
+      if (!page.message) push_toast(app, "场景已保存 √", colour::green);
+    }
+    if (page.scenarios.empty()) {
+      text_at(11.5f, rgb(colour::dim_text), "暂无已保存场景");
+      return;
+    }
+    const std::vector<ScenarioEntry> entries = page.scenarios;
+    // A row: the name and the two small buttons, all on the buttons' frame padding.
+    ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(9, 3));
+    const float row_h = std::max(font(12.0f)->FontSize, font(10.5f)->FontSize + 6.0f) + ImGui::GetStyle().ItemSpacing.y;
+    const float list_h = std::min(row_h * static_cast<float>(entries.size()), 150.0f);
+    ImGui::BeginChild("##scenario-list", ImVec2(available_width(), list_h), false);
+    std::optional<std::size_t> load, remove;
+    const float row_end = ImGui::GetCursorPosX() + available_width();
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      ImGui::PushID(static_cast<int>(i));
+      ImGui::AlignTextToFramePadding();
+      text_at(12.0f, rgb(colour::strong_text), entries[i].name);
+      float w = 0;
+      {
+        FontScope f(10.5f);
+        w = ImGui::CalcTextSize("载入").x + ImGui::CalcTextSize("删除").x + 18.0f * 2 + 6.0f;
+      }
+      ImGui::SameLine();
+      ImGui::SetCursorPosX(std::max(ImGui::GetCursorPosX(), row_end - w - 4.0f));
+      if (chip_button("载入", 10.5f)) load = i;
+      ImGui::SameLine(0, 6);
+      if (chip_button("删除", 10.5f)) remove = i;
+      ImGui::PopID();
+    }
+    ImGui::EndChild();
+    ImGui::PopStyleVar();
+    if (load) {
+      load_scenario(page, *load);
+      if (!page.message) push_toast(app, fmt::format("已载入场景「{}」", entries[*load].name), colour::green);
+    } else if (remove) {
+      delete_scenario(page, *remove);
+    }
+  });
+}
+
 // A column of fixed width: the cards inside take its width.
 template <class Body>
 void column(float width, Body body) {
@@ -446,7 +676,13 @@ void workbench_page(DesktopApp& app) {
   const WorkbenchColumns cols = workbench_columns(column_layout(available_width()).width);
   page_scaffold([&] {
     ImGui::BeginGroup();
-    column(cols.left, [&] { parameters_section(page); });
+    column(cols.left, [&] {
+      parameters_section(page);
+      vgap(10);
+      nodelock_section(page);
+      vgap(10);
+      scenarios_section(app);
+    });
     ImGui::EndGroup();
     ImGui::SameLine(0, 16);
     ImGui::BeginGroup();
@@ -454,6 +690,8 @@ void workbench_page(DesktopApp& app) {
       range_section(page);
       vgap(10);
       run_section(app);
+      vgap(10);
+      results_section(app);
     });
     ImGui::EndGroup();
   });

@@ -5,7 +5,10 @@
 #include <utility>
 
 #include "equity.hpp"
+#include "api/requests.hpp"
+#include "game/archive.hpp"
 #include "ui/app.hpp"
+#include "ui/request_actions.hpp"
 #include "ui/pages/workbench/workbench_logic.hpp"
 #include "ui/theme.hpp"
 #include "util/thread.hpp"
@@ -70,6 +73,38 @@ bool take_solve_outcome(DesktopApp& app) {
     push_toast(app, error, colour::red);
   }
   return true;
+}
+
+void sync_workbench_scenarios(DesktopApp& app) {
+  WorkbenchPage& page = app.workbench;
+  if (auto upload = std::exchange(page.pending_upload, std::nullopt)) {
+    if (auto value = json::parse(upload->second)) {
+      SyncItem item{upload->first, 0, *value};
+      if (const json::Value* at = json::member(*value, "saved_at"))
+        item.saved_at = json::non_negative_integer(*at).value_or(0);
+      json::Value items = json::Value::array();
+      items.push_back(sync_item_value(item));
+      upload_user_data(app, RecordKind::scenario, std::move(items));
+    }
+  }
+  const bool cloud = app.config.token && app.config.token->kind == "supabase" && !app.cloud_sync_unavailable;
+  if (auto name = std::exchange(page.pending_delete, std::nullopt)) {
+    if (cloud) page.delete_queue.push_back(std::move(*name));
+  }
+  if (!cloud) {
+    page.delete_queue.clear();
+    return;
+  }
+  if (page.delete_queue.empty() || app.pending_kinds.count(api::ApiKind::SyncScenarioDel)) return;
+  if (!api::take_api_auth(app.config)) {
+    page.delete_queue.clear();
+    return;
+  }
+  std::string name = page.delete_queue.front();
+  page.delete_queue.pop_front();
+  start_tracked(app, api::ApiKind::SyncScenarioDel, [&](const api::ApiAuth& auth) {
+    return api::spawn_user_data_delete(app.api_tx, auth, record_kind_word(RecordKind::scenario), name);
+  });
 }
 
 void start_equity_check(WorkbenchPage& page) {

@@ -30,6 +30,10 @@ void start_solve(WorkbenchPage& page, Instant now, const SolveEngine& engine = s
 // shows it. True when the page changed.
 bool take_solve_outcome(DesktopApp& app);
 
+// Once per frame, after the solve's outcome: the pending scenario upload and delete are taken. A
+// delete waits in the page's queue while another is in flight, so none is lost.
+void sync_workbench_scenarios(DesktopApp& app);
+
 // Checks the inputs at once (errors go to the page message) and computes the equity off the GUI
 // thread; a newer check replaces one still running.
 void start_equity_check(WorkbenchPage& page);

@@ -1,6 +1,8 @@
 #pragma once
 // The workbench page's state: one member of the application object, kept across routes.
 #include <cstdint>
+#include <deque>
+#include <set>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -66,6 +68,10 @@ struct WorkbenchPage {
   std::string scenario_name;
   std::optional<std::pair<std::string, std::string>> pending_upload;
   std::optional<std::string> pending_delete;
+  // Cloud deletes wait here while another is in flight; the names deleted in this run are kept so
+  // that a pull cannot bring them back.
+  std::deque<std::string> delete_queue;
+  std::set<std::string> deleted_names;
 
   WorkbenchPage() {
     if (auto preset = solve::range_preset("premium")) range = *preset;
