@@ -236,7 +236,21 @@ void merge_pulled(DesktopApp& app, ApiKind kind, const json::Value& answer) {
   RecordKind record = kind == ApiKind::SyncSessionsPull ? RecordKind::session
                       : kind == ApiKind::SyncHandsPull  ? RecordKind::hand
                                                         : RecordKind::scenario;
-  PullMergeOutcome merged = merge_pulled_records(record, answer, app.wall_clock);
+  // A scenario deleted on the workbench in this run stays deleted, even when a pull that was on its
+  // way (or a cloud delete that failed) still lists it.
+  json::Value kept = answer;
+  if (record == RecordKind::scenario && !app.workbench.deleted_names.empty() && kept.is_object()) {
+    auto items = kept.find("items");
+    if (items != kept.end() && items->is_array()) {
+      json::Value left = json::Value::array();
+      for (const json::Value& item : *items) {
+        auto key = json::string_member(item, "key");
+        if (!key || !app.workbench.deleted_names.count(*key)) left.push_back(item);
+      }
+      *items = std::move(left);
+    }
+  }
+  PullMergeOutcome merged = merge_pulled_records(record, kept, app.wall_clock);
   if (merged.list_changed) {
     if (record == RecordKind::hand) app.real_hands_stale = true;
     if (record == RecordKind::scenario) app.scenarios_stale = true;

@@ -15,6 +15,7 @@
 #include "ui/compliance.hpp"
 #include "ui/dialogs.hpp"
 #include "ui/pages.hpp"
+#include "ui/pages/workbench/workbench_solve.hpp"
 #include "ui/request_actions.hpp"
 #include "ui/game_actions.hpp"
 #include "ui/icon_png.inc"
@@ -164,6 +165,7 @@ void accept_compliance(DesktopApp& app) {
 
 bool wants_fast_repaint(const DesktopApp& app) {
   if (!app.delayed_events.empty() || app.session || !app.toasts.empty() || app.dialog || app.notice) return true;
+  if (app.workbench.solving() || app.workbench.equity_receiver) return true;
   return std::holds_alternative<UpdateDownloading>(app.update_state->get());
 }
 
@@ -182,6 +184,13 @@ void DesktopApp::update(Gui& gui) {
 
   // 5. Paced game events whose time has come.
   apply_delayed_events(*this);
+
+  // 6. A finished solve (and a finished equity check) of the workbench.
+  if (take_solve_outcome(*this)) gui.request_repaint();
+  if (take_equity_outcome(workbench)) gui.request_repaint();
+
+  // 7. The workbench's saved scenario goes up to the cloud; a deleted one is deleted there.
+  sync_workbench_scenarios(*this);
 
   // 8. The automatic continue runs only while a finished hand waits on the table page.
   if (!(route == Route::Table && table.hand_result)) auto_next_since.reset();

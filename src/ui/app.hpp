@@ -26,6 +26,7 @@
 #include "ui/gui.hpp"
 #include "ui/pages/me/me_state.hpp"
 #include "ui/request_backoff.hpp"
+#include "ui/pages/workbench/workbench_state.hpp"
 #include "ui/routes.hpp"
 #include "ui/toasts.hpp"
 #include "ui/update.hpp"
@@ -124,6 +125,9 @@ class DesktopApp : public GuiApp {
   std::optional<Instant> turn_started_at;
   std::optional<Instant> auto_next_since;
   std::optional<std::pair<Instant, std::string>> timeout_action;
+
+  // The solver workbench (route 9): its spec, range, running solve and result.
+  WorkbenchPage workbench;
 
   // Navigation and overlays
   Route route = Route::Home;

@@ -16,6 +16,7 @@
 #include "ui/pages/insights/insights_page.hpp"
 #include "ui/pages/me/me_page.hpp"
 #include "ui/pages/progress/progress_page.hpp"
+#include "ui/pages/workbench/workbench_page.hpp"
 #include "ui/table.hpp"
 #include "ui/request_actions.hpp"
 #include "ui/theme.hpp"
@@ -217,8 +218,10 @@ void page_dispatcher(DesktopApp& app) {
         progress_page_body(app);
       });
       break;
-    case Route::Charts:
-    case Route::Workbench: {
+    case Route::Workbench:
+      workbench_page(app);
+      break;
+    case Route::Charts: {
       int guide = static_cast<int>(app.route);
       scrolled_page(
           [&] {

@@ -8,6 +8,7 @@
 #include "ui/app.hpp"
 #include "ui/game_actions.hpp"
 #include "ui/pages.hpp"
+#include "ui/pages/workbench/workbench_solve.hpp"
 #include "ui/request_actions.hpp"
 
 namespace quarro::ui {
@@ -46,7 +47,10 @@ void tour(DesktopApp& app, const std::function<void()>& close) {
       if (app.drill && app.drill->answered) app.drill->end_requested = true;
       break;
     case 5: navigate(app, Route::Progress); break;
-    case 6: app.route = Route::Workbench; break;
+    case 6:
+      app.route = Route::Workbench;
+      start_solve(app.workbench, app.now());  // the default spot: its heat table shows within the phase
+      break;
     case 7: app.route = Route::Review; break;
     case 8:
       std::fprintf(stderr, "[smoke] DONE\n");
