@@ -96,11 +96,10 @@ void on_match_started(DesktopApp& app, SessionEvent::MatchStarted& m) {
 
 void on_feedback(DesktopApp& app, const SessionEvent::DecisionFeedback& f) {
   GradeMessage g = grade_message(f.verdict, f.ev_loss_bb, f.confidence);
-  if (!app.drill || app.table.ended) {
-    // A drill started after a finished game (with no new game since) leaves its grades to the
-    // table's records; the drill itself shows no grade then.
+  if (!app.drill) {
     record_decision_feedback(app.table, g.letter, f.ev_loss_bb, f.confidence);
   } else if (!app.drill->answered) {
+    // While a drill runs its grades are its own, also when a finished game is still on the table.
     app.drill->answered = true;
     if (g.letter != U'n') app.drill->verdict = g.letter;
     app.drill->ev_loss_bb = f.ev_loss_bb;
