@@ -13,6 +13,17 @@ void start_tracked(DesktopApp& app, api::ApiKind kind, const std::function<bool(
   if (!start(*auth)) app.pending_kinds.erase(kind);
 }
 
+void start_tracked_open(DesktopApp& app, api::ApiKind kind, const std::function<bool(const std::string&)>& start) {
+  if (!app.pending_kinds.insert(kind).second) return;
+  if (!start(api::resolve_api_base(app.config))) app.pending_kinds.erase(kind);
+}
+
+void request_courses_while_missing(DesktopApp& app, bool missing) {
+  if (!missing) return;
+  start_tracked_open(app, api::ApiKind::Courses,
+                     [&](const std::string& base) { return api::spawn_courses_fetch(app.api_tx, base); });
+}
+
 void request_kind(DesktopApp& app, api::ApiKind kind, const std::string& path) {
   start_tracked(app, kind, [&](const api::ApiAuth& auth) { return api::spawn_api_get(app.api_tx, kind, auth, path); });
 }

@@ -190,7 +190,7 @@ TEST_F(ShellTest, DrillTakesItsGradeOnceAndIgnoresGameEvents) {
   feedback("red", 9.0, 0.8f);
   EXPECT_TRUE(app_->drill->answered);
   EXPECT_EQ(app_->drill->verdict, U'g');
-  EXPECT_EQ(app_->drill->ev_loss_bb, 0.5);
+  EXPECT_EQ(app_->drill->ev_loss, 0.5);
   EXPECT_TRUE(app_->table.decisions.empty());
 
   // Once answered, a new prompt no longer replaces the question's legal set.
@@ -215,7 +215,7 @@ TEST_F(ShellTest, DrillAfterAFinishedGameTakesItsOwnGrade) {
   feedback("red", 2.5, std::nullopt);
   EXPECT_TRUE(app_->drill->answered);
   EXPECT_EQ(app_->drill->verdict, U'r');
-  EXPECT_EQ(app_->drill->ev_loss_bb, 2.5);
+  EXPECT_EQ(app_->drill->ev_loss, 2.5);
   ASSERT_EQ(app_->table.decisions.size(), 1u) << "no decision is added to the finished game";
   EXPECT_EQ(app_->table.decisions.back().verdict, before.verdict);
   EXPECT_EQ(app_->table.decisions.back().ev, before.ev);
