@@ -183,19 +183,14 @@ void drill_table_body(DesktopApp& app) {
 
 // ---- bottom card ------------------------------------------------------------------------------
 
-void drill_waiting_note() {
+void centred_note(const std::string& text) {
   vgap(10);
-  const std::string text = "服务端排题中…";
   ImGui::SetCursorPosX(ImGui::GetCursorPosX() + std::max(0.0f, (available_width() - measure(14.0f, text).x) / 2));
   text_at(14.0f, rgb(colour::secondary_text), text);
 }
 
-void drill_dealing_note() {
-  vgap(10);
-  const std::string text = "发牌中…";
-  ImGui::SetCursorPosX(ImGui::GetCursorPosX() + std::max(0.0f, (available_width() - measure(14.0f, text).x) / 2));
-  text_at(14.0f, rgb(colour::secondary_text), text);
-}
+void drill_waiting_note() { centred_note("服务端排题中…"); }
+void drill_dealing_note() { centred_note("发牌中…"); }
 
 void no_raise_room_note() {
   ImGui::BeginGroup();

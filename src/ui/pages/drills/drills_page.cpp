@@ -6,6 +6,7 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <array>
 #include <fmt/format.h>
 
 #include "game/labels.hpp"
