@@ -109,6 +109,11 @@ TEST(DrillsLogic, PanelBetSizes) {
     EXPECT_EQ(panel_bet_sizes(c.facing, c.call, c.lo, c.hi), c.want)
         << "facing " << c.facing << " call " << c.call << " range " << c.lo << ".." << c.hi;
   }
+  // "全下" goes to the same top as the bet list, also for an inverted range.
+  EXPECT_EQ(panel_all_in(90, 180, 1880), Action::raise_to(1880));
+  EXPECT_EQ(panel_all_in(0, 40, 2000), Action::bet_to(2000));
+  EXPECT_EQ(panel_all_in(90, 800, 300), Action::raise_to(800));
+  EXPECT_EQ(panel_all_in(0, 800, 300), Action::bet_to(800));
   EXPECT_EQ(bet_button_text(20, 60), "加注至 60");
   EXPECT_EQ(bet_button_text(0, 60), "下注 60");
 }

@@ -100,6 +100,11 @@ std::vector<std::uint64_t> panel_bet_sizes(std::uint64_t facing, std::uint64_t c
   return sizes;
 }
 
+Action panel_all_in(std::uint64_t facing, std::uint64_t min_to, std::uint64_t max_to) {
+  std::uint64_t hi = std::max(min_to, max_to);
+  return facing > 0 ? Action::raise_to(hi) : Action::bet_to(hi);
+}
+
 std::string bet_button_text(std::uint64_t facing, std::uint64_t amount) {
   return facing > 0 ? fmt::format("加注至 {}", amount) : fmt::format("下注 {}", amount);
 }

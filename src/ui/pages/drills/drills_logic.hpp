@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "proto/game_event.hpp"
+
 namespace quarro::ui {
 
 // ---- layout and catalogue ---------------------------------------------------------------------
@@ -51,6 +53,9 @@ std::string table_situation_line(std::uint64_t facing, std::uint64_t call, std::
 // the pot, rounded to tens, clamped to the range, ascending, without duplicates, all below `hi`.
 std::vector<std::uint64_t> panel_bet_sizes(std::uint64_t facing, std::uint64_t call, std::uint64_t lo,
                                            std::uint64_t hi);
+// The panel's "全下": the top of the range as the rest of the bar has it, also when the range came
+// inverted; a raise when a bet is faced, else a bet.
+Action panel_all_in(std::uint64_t facing, std::uint64_t min_to, std::uint64_t max_to);
 // "加注至 {}" when a bet is faced, else "下注 {}".
 std::string bet_button_text(std::uint64_t facing, std::uint64_t amount);
 

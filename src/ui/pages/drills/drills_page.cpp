@@ -204,8 +204,7 @@ void drill_answer_buttons(DesktopApp& app, DrillState& drill) {
     }
     ButtonLook all_in{13.0f, colour::strong_text, 0x5A2228, colour::red, 1.0f, 8.0f};
     ImVec2 size(std::max(70.0f, measure(13.0f, "全下").x + 24.0f), 32.0f);
-    // The same top amount as the rest of the bar, also when the range came inverted.
-    if (look_button("##allin", "全下", size, all_in, open)) clicked = facing > 0 ? Action::raise_to(hi) : Action::bet_to(hi);
+    if (look_button("##allin", "全下", size, all_in, open)) clicked = panel_all_in(facing, lo, legal.range->max_to);
   }
   if (!open) ImGui::EndDisabled();
   if (open && app.drills_page.scripted_press == DrillPress::CheckOrCall) {
