@@ -27,6 +27,7 @@
 #include "ui/pages/me/me_state.hpp"
 #include "ui/request_backoff.hpp"
 #include "ui/pages/workbench/workbench_state.hpp"
+#include "ui/pages/drills/drills_state.hpp"
 #include "ui/routes.hpp"
 #include "ui/toasts.hpp"
 #include "ui/update.hpp"
@@ -38,16 +39,16 @@ using NowFn = std::function<Instant()>;
 
 // The running drill question.
 struct DrillState {
-  std::string street;
+  std::string street;  // the street it was started with; the server's street once it names one
   std::optional<std::string> scenario;
-  std::optional<std::string> label;
+  std::optional<std::string> label;  // the question's title
   std::optional<DrillScene> scene;
-  std::optional<Instant> shown_at;
   std::optional<LegalSet> legal;
-  std::optional<std::string> chosen;
-  std::optional<char32_t> verdict;
-  std::optional<double> ev_loss_bb;
-  bool answered = false;
+  std::optional<Instant> question_started;  // when the scene arrived
+  std::optional<std::string> chosen;        // the text of the answer sent
+  bool answered = false;                    // the grade has arrived
+  std::optional<char32_t> verdict;          // g, y or r; none when not scored
+  std::optional<double> ev_loss;            // big blinds
   bool next_requested = false;
   bool end_requested = false;
 };
@@ -110,6 +111,7 @@ class DesktopApp : public GuiApp {
   // Game and drill
   TableState table;
   std::optional<DrillState> drill;
+  DrillsPageState drills_page;
   std::optional<SessionHandle> session;
   SessionSettings session_settings;  // the product's timings; tests shorten them
   std::optional<ConnState> conn_state;

@@ -51,9 +51,9 @@ void start_game(DesktopApp& app, std::uint8_t seats) {
   app.route = Route::Table;
 }
 
-void start_drill(DesktopApp& app, const std::string& street, const std::optional<std::string>& scenario,
+bool start_drill(DesktopApp& app, const std::string& street, const std::optional<std::string>& scenario,
                  const std::optional<std::string>& label) {
-  if (client_too_old(app, "当前客户端版本过旧,请下载新版本后再练习(顶部横幅可下载)")) return;
+  if (client_too_old(app, "当前客户端版本过旧,请下载新版本后再练习(顶部横幅可下载)")) return false;
   end_session(app);
   DrillState drill;
   drill.street = street;
@@ -64,6 +64,7 @@ void start_drill(DesktopApp& app, const std::string& street, const std::optional
   app.conn_state.reset();
   SessionMode mode{SessionMode::Drill{street, scenario}};
   app.session = spawn_session(api::build_ws_url(app.config), mode, session_token(app), app.session_settings);
+  return true;
 }
 
 void end_session(DesktopApp& app) {
@@ -88,10 +89,11 @@ void finish_practice(DesktopApp& app) {
   app.route = Route::Summary;
 }
 
-void answer_drill(DesktopApp& app, const Action& action) {
-  if (!app.drill) return;
-  app.drill->chosen = fmt_action_debug(action);
+bool answer_drill(DesktopApp& app, DrillState& drill, const Action& action, const std::optional<std::string>& shown) {
+  if (drill.chosen) return false;
+  drill.chosen = shown ? *shown : fmt_action_debug(action);
   if (app.session) app.session->commands.send(SessionCommand{SessionCommand::Act{action}});
+  return true;
 }
 
 }  // namespace quarro::ui

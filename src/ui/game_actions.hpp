@@ -9,11 +9,13 @@
 namespace quarro::ui {
 
 class DesktopApp;
+struct DrillState;
 
 // Starts a practice match against the AI for `seats` seats and shows the table.
 void start_game(DesktopApp& app, std::uint8_t seats);
-// Starts one drill question of a street (and a course's scenario when given).
-void start_drill(DesktopApp& app, const std::string& street, const std::optional<std::string>& scenario,
+// Starts one drill question of a street (and a course's scenario when given). False when the
+// client is too old to start it (a toast says so).
+bool start_drill(DesktopApp& app, const std::string& street, const std::optional<std::string>& scenario,
                  const std::optional<std::string>& label);
 
 // The AI level to play: the configured one when it names a level, else "skilled".
@@ -26,7 +28,10 @@ void end_session(DesktopApp& app);
 // and its cloud copy, then the summary page.
 void finish_practice(DesktopApp& app);
 
-// Stores the answer's text in the drill and sends it when a session is held.
-void answer_drill(DesktopApp& app, const Action& action);
+// Stores the answer's text in `drill` (`shown`, else the action's own text form) and sends the
+// action when a session is held. A question takes one answer: once one is stored nothing more is
+// sent, and false is returned.
+bool answer_drill(DesktopApp& app, DrillState& drill, const Action& action,
+                  const std::optional<std::string>& shown = std::nullopt);
 
 }  // namespace quarro::ui

@@ -17,6 +17,7 @@
 #include "ui/pages/me/me_page.hpp"
 #include "ui/pages/progress/progress_page.hpp"
 #include "ui/pages/workbench/workbench_page.hpp"
+#include "ui/pages/drills/drills_page.hpp"
 #include "ui/table.hpp"
 #include "ui/request_actions.hpp"
 #include "ui/theme.hpp"
@@ -182,21 +183,9 @@ void page_dispatcher(DesktopApp& app) {
       break;
     }
     case Route::Drills:
-      // The drill table's requests: the next question of the same kind, or the end of the drill.
-      if (app.drill && app.drill->next_requested) {
-        DrillState d = *app.drill;
-        bool both = d.scenario && d.label;
-        start_drill(app, d.street, both ? d.scenario : std::nullopt, both ? d.label : std::nullopt);
-      } else if (app.drill && app.drill->end_requested) {
-        end_session(app);
-        app.drill.reset();
-        request_overview(app);
-        request_me(app);
-      }
-      scrolled_page([&] {
-        header(app, 5, "专项训练", "服务端按场景模板排题,同场景换牌面防背答案;决策计入评级与热图");
-        page_body_placeholder();
-      });
+      // The catalogue, the drill table or the question panel; the drill's next and end requests
+      // are acted on once the page has been drawn (finish_drill_frame).
+      drills_page(app);
       break;
     case Route::Insights:
       insights_ask_again(app);

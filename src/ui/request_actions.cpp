@@ -13,6 +13,7 @@ void start_tracked(DesktopApp& app, api::ApiKind kind, const std::function<bool(
   if (!start(*auth)) app.pending_kinds.erase(kind);
 }
 
+
 void request_kind(DesktopApp& app, api::ApiKind kind, const std::string& path) {
   start_tracked(app, kind, [&](const api::ApiAuth& auth) { return api::spawn_api_get(app.api_tx, kind, auth, path); });
 }
@@ -41,6 +42,11 @@ void request_kind_while_missing(DesktopApp& app, bool missing, api::ApiKind kind
   if (!missing || !may_ask_again(app, kind)) return;
   app.pending_kinds.insert(kind);
   if (!start(api::resolve_api_base(app.config))) app.pending_kinds.erase(kind);
+}
+
+void request_courses_while_missing(DesktopApp& app, bool missing) {
+  request_kind_while_missing(app, missing, api::ApiKind::Courses,
+                             [&](const std::string& base) { return api::spawn_courses_fetch(app.api_tx, base); });
 }
 
 void note_request_outcome(DesktopApp& app, api::ApiKind kind, bool ok) {

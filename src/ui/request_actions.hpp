@@ -21,6 +21,10 @@ class DesktopApp;
 // leaves the set again, so the kind is not blocked for the rest of the run.
 void start_tracked(DesktopApp& app, api::ApiKind kind, const std::function<bool(const api::ApiAuth&)>& start);
 
+// Starts the course catalogue's GET (no login) only while the catalogue is missing, with the
+// back-off of every other ask-again request.
+void request_courses_while_missing(DesktopApp& app, bool missing);
+
 // Starts a GET of `kind` at `path` unless no login is saved or the kind is already in flight.
 void request_kind(DesktopApp& app, api::ApiKind kind, const std::string& path);
 // Starts a GET of `kind` only while its cache is empty (the pages' "ask while missing"). After a

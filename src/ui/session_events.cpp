@@ -79,7 +79,7 @@ void on_match_started(DesktopApp& app, SessionEvent::MatchStarted& m) {
     app.route = Route::Drills;
     if (app.drill) {
       if (m.street) app.drill->street = *m.street;
-      app.drill->shown_at = app.now();
+      app.drill->question_started = app.now();
       app.drill->scene = std::move(m.scene);
     }
     return;
@@ -97,14 +97,13 @@ void on_match_started(DesktopApp& app, SessionEvent::MatchStarted& m) {
 
 void on_feedback(DesktopApp& app, const SessionEvent::DecisionFeedback& f) {
   GradeMessage g = grade_message(f.verdict, f.ev_loss_bb, f.confidence);
-  if (!app.drill || app.table.ended) {
-    // A drill started after a finished game (with no new game since) leaves its grades to the
-    // table's records; the drill itself shows no grade then.
+  if (!app.drill) {
     record_decision_feedback(app.table, g.letter, f.ev_loss_bb, f.confidence);
   } else if (!app.drill->answered) {
+    // While a drill runs its grades are its own, also when a finished game is still on the table.
     app.drill->answered = true;
     if (g.letter != U'n') app.drill->verdict = g.letter;
-    app.drill->ev_loss_bb = f.ev_loss_bb;
+    app.drill->ev_loss = f.ev_loss_bb;
   }
   if (!app.config.feedback_toasts) return;
   auto note = std::exchange(app.timeout_action, std::nullopt);
@@ -147,10 +146,6 @@ void apply_turn(DesktopApp& app, const LegalSet& legal) {
       app.drill->legal = legal;
       app.raise_to = default_raise_target(legal);
     }
-    if (app.smoke) {
-      std::fprintf(stderr, "[smoke] drill act\n");
-      send_act(app, Action{allows_check(legal) ? ActionKind::Check : ActionKind::Call, 0});
-    }
     return;
   }
   app.table.legal = legal;
@@ -187,7 +182,11 @@ void handle_session_event(DesktopApp& app, SessionEvent event) {
     app.table.legal.reset();
     app.turn_started_at.reset();
   } else if (auto* r = std::get_if<SessionEvent::ActionRejected>(&v)) {
-    if (r->code == "not_your_turn") {
+    if (app.drill) {
+      // The refused answer is not the question's answer: the bar comes back for another try.
+      if (!app.drill->answered) app.drill->chosen.reset();
+      push_toast(app, "动作被拒:" + r->code, colour::red);
+    } else if (r->code == "not_your_turn") {
       app.table.legal.reset();
       app.turn_started_at.reset();
       app.table.status = "等待其他玩家行动…";

@@ -41,9 +41,11 @@ void tour(DesktopApp& app, const std::function<void()>& close) {
     case 2: navigate(app, Route::Me); break;
     case 3:
       app.route = Route::Drills;
-      start_drill(app, "flop", std::nullopt, std::nullopt);
+      // The answer goes through the drill table's own button once the question is asked.
+      if (start_drill(app, "flop", std::nullopt, std::nullopt)) app.drills_page.scripted_press = DrillPress::CheckOrCall;
       break;
     case 4:
+      app.drills_page.scripted_press.reset();
       if (app.drill && app.drill->answered) app.drill->end_requested = true;
       break;
     case 5: navigate(app, Route::Progress); break;

@@ -25,18 +25,9 @@ ImVec2 measure(float size, const std::string& text) {
   return font(size)->CalcTextSizeA(size, FLT_MAX, 0.0f, text.c_str());
 }
 
-// A button drawn by hand, so that its fill, border and text follow the table's own look. A
-// disabled one is greyed and never reports a click.
-struct ButtonLook {
-  float text_size = 14.0f;
-  std::uint32_t text = colour::strong_text;
-  std::uint32_t fill = colour::dark_button;
-  std::uint32_t border = colour::border;
-  float border_width = 0.0f;
-  float rounding = 8.0f;
-};
+}  // namespace
 
-bool look_button(const char* id, const std::string& label, ImVec2 size, const ButtonLook& look, bool enabled = true) {
+bool look_button(const char* id, const std::string& label, ImVec2 size, const ButtonLook& look, bool enabled) {
   if (size.x <= 0) size.x = measure(look.text_size, label).x + 24.0f;
   if (size.y <= 0) size.y = measure(look.text_size, label).y + 10.0f;
   ImVec2 p = ImGui::GetCursorScreenPos();
@@ -67,6 +58,8 @@ void separator_v() {
   ImGui::Dummy(ImVec2(1.0f, h));
   ImGui::SameLine(0.0f, 6.0f);
 }
+
+namespace {
 
 void separator_h() {
   vgap(6.0f);

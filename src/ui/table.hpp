@@ -5,9 +5,11 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "ui/table_logic.hpp"
+#include "ui/theme.hpp"
 
 namespace quarro::ui {
 
@@ -30,6 +32,20 @@ void paint_seat(ImDrawList* painter, const SeatView& seat, const Rect& plate, fl
 void paint_card(ImDrawList* painter, bool present, std::uint8_t code, const Rect& rect);
 void paint_pot(ImDrawList* painter, const Rect& felt, std::uint64_t pot,
                const std::array<std::optional<CardCode>, 5>& board, const std::string& street_name);
+
+// A button drawn by hand, so that its fill, border and text follow the table's own look. A
+// disabled one is greyed and never reports a click. A size of 0 fits the text.
+struct ButtonLook {
+  float text_size = 14.0f;
+  std::uint32_t text = colour::strong_text;
+  std::uint32_t fill = colour::dark_button;
+  std::uint32_t border = colour::border;
+  float border_width = 0.0f;
+  float rounding = 8.0f;
+};
+bool look_button(const char* id, const std::string& label, ImVec2 size, const ButtonLook& look, bool enabled = true);
+// A vertical separator between two items of a row.
+void separator_v();
 
 // The raise sizing, shared with the drill's answer bar. raise_to_button returns true when clicked.
 void raise_preset_row(const std::vector<RaisePreset>& presets, std::uint64_t& raise_to);

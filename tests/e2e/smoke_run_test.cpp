@@ -121,7 +121,7 @@ TEST_P(SmokeRun, PlaysTourAndFinishes) {
   // What the stand-in saw of the game.
   std::vector<Frame> frames = client_frames(server);
   int start_match = 0, start_hand = 0, end_session = 0, flop_drills = 0;
-  int match_connection = -1;
+  int match_connection = -1, drill_connection = -1;
   for (const auto& [connection, f] : frames) {
     std::string t = f.value("t", "");
     if (t == "start_match") {
@@ -131,8 +131,20 @@ TEST_P(SmokeRun, PlaysTourAndFinishes) {
     }
     if (t == "start_hand") ++start_hand;
     if (t == "end_session") ++end_session;
-    if (t == "start_drill" && f["payload"].value("street", "") == "flop") ++flop_drills;
+    if (t == "start_drill" && f["payload"].value("street", "") == "flop") {
+      ++flop_drills;
+      drill_connection = connection;
+    }
   }
+  // The drill was answered once, on the drill table, with its check-or-call button.
+  std::vector<std::string> drill_actions;
+  for (const auto& [connection, f] : frames) {
+    if (connection == drill_connection && f.value("t", "") == "action") {
+      drill_actions.push_back(f["payload"]["action"].value("t", ""));
+    }
+  }
+  EXPECT_EQ(drill_actions, std::vector<std::string>{"Call"});
+  EXPECT_NE(out.find("[smoke] drill act"), std::string::npos) << out;
   // The game's actions, numbered from 1 without gaps (the drill's own connection counts apart).
   std::vector<std::uint64_t> action_seqs;
   for (const auto& [connection, f] : frames) {

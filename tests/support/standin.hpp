@@ -118,6 +118,8 @@ class StandinServer {
   // Time the user has to act (default 30000); when it runs out the server checks or folds for
   // the user and says "timeout_fired". Applies to matches started afterwards.
   void set_action_timeout_ms(std::uint64_t ms);
+  // Drills started afterwards come with their table scene (default) or with the legal set only.
+  void set_drill_scenes(bool on);
   // Current stacks of a match (empty when unknown).
   std::vector<std::uint64_t> match_stacks(const std::string& match_id) const;
   // Frames to every open WebSocket connection, at once.

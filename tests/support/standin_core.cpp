@@ -608,7 +608,8 @@ std::vector<std::string> Core::ws_text(WsConnState& c, const std::string& text) 
       if (street != "preflop" && street != "flop" && street != "turn" && street != "river")
         return err("scene_unavailable", "street");
       // Each question deals new cards ("next question" is a new drill on the same street).
-      m = std::make_shared<Match>(id, street, deck_seed_ + 0x9E3779B97F4A7C15ull * ++drills_, timeout_ms_);
+      m = std::make_shared<Match>(id, street, deck_seed_ + 0x9E3779B97F4A7C15ull * ++drills_, timeout_ms_,
+                                  drill_scenes_);
     }
     matches_[m->id()] = m;
     c.match_id = m->id();
@@ -708,6 +709,10 @@ void Core::set_next_match_cards(std::vector<int> c) {
 void Core::set_action_timeout_ms(std::uint64_t ms) {
   std::lock_guard lk(mu_);
   timeout_ms_ = ms;
+}
+void Core::set_drill_scenes(bool on) {
+  std::lock_guard lk(mu_);
+  drill_scenes_ = on;
 }
 std::vector<std::uint64_t> Core::match_stacks(const std::string& id) const {
   std::lock_guard lk(mu_);

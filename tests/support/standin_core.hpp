@@ -59,7 +59,9 @@ class Match {
  public:
   Match(std::string id, int seats, std::vector<std::uint64_t> stacks, std::uint64_t seed, std::uint64_t timeout_ms,
         std::vector<int> first_cards = {});
-  Match(std::string id, const std::string& street, std::uint64_t seed, std::uint64_t timeout_ms);  // drill
+  // A drill; without a scene only the legal set is dealt, as an old server does.
+  Match(std::string id, const std::string& street, std::uint64_t seed, std::uint64_t timeout_ms,
+        bool with_scene = true);
 
   const std::string& id() const { return id_; }
   bool drill() const { return drill_; }
@@ -98,6 +100,7 @@ class Match {
   bool drill_ = false;
   std::string drill_street_;
   bool drill_answered_ = false;
+  bool drill_scene_ = true;
   Json drill_legal_;
   int n_ = 6;
   std::uint64_t sb_ = 10, bb_ = 20;
@@ -173,6 +176,7 @@ class Core {
   void set_next_match_stacks(std::vector<std::uint64_t> s);
   void set_next_match_cards(std::vector<int> c);
   void set_action_timeout_ms(std::uint64_t ms);
+  void set_drill_scenes(bool on);
   std::vector<std::uint64_t> match_stacks(const std::string& id) const;
   int ws_connections() const;
   std::vector<HttpRecord> http_requests() const;
@@ -218,6 +222,7 @@ class Core {
   std::map<std::string, std::shared_ptr<Match>> matches_;
   int connections_ = 0;
   std::uint64_t drills_ = 0;
+  bool drill_scenes_ = true;
   std::uint64_t counter_ = 0;
 };
 

@@ -96,8 +96,10 @@ Match::Match(std::string id, int seats, std::vector<std::uint64_t> stacks, std::
   for (std::size_t i = 0; i < seats_.size() && i < stacks.size(); ++i) seats_[i].stack = stacks[i];
 }
 
-Match::Match(std::string id, const std::string& street, std::uint64_t seed, std::uint64_t timeout_ms)
-    : id_(std::move(id)), drill_(true), drill_street_(street), n_(6), seed_(seed), timeout_ms_(timeout_ms) {
+Match::Match(std::string id, const std::string& street, std::uint64_t seed, std::uint64_t timeout_ms,
+             bool with_scene)
+    : id_(std::move(id)), drill_(true), drill_street_(street), drill_scene_(with_scene), n_(6), seed_(seed),
+      timeout_ms_(timeout_ms) {
   seats_.resize(6);
 }
 
@@ -138,8 +140,9 @@ std::vector<std::string> Match::open() {
     int h1 = draw(), h2 = draw();
     Json board = Json::array();
     for (int i = 0; i < nb; ++i) board.push_back(draw());
-    // Preflop: the user is UTG facing the blinds. Later streets: heads-up against the button,
-    // the user first to act.
+    // Preflop: the user is UTG facing the blinds. Later streets: heads-up against the button; on
+    // the flop the user has checked and faces the button's bet of 90, on the turn and river the
+    // user acts first.
     Json players = Json::array();
     std::uint64_t pot = 0;
     for (int s = 0; s < 6; ++s) {
@@ -150,6 +153,7 @@ std::vector<std::string> Match::open() {
       } else {
         if (s != 0 && s != 3) p["folded"] = true;
         if (s == 0 || s == 3) p["stack"] = 1880;
+        if (s == 3 && si == 1) p["bet"] = 90, p["stack"] = 1790;
         if (s == 4) p["stack"] = 1990;
         if (s == 5) p["stack"] = 1980;
       }
@@ -160,15 +164,19 @@ std::vector<std::string> Match::open() {
     if (si == 0) {
       drill_legal_ = {{"can_fold", true}, {"can_check", false}, {"call_amt", 20},
                       {"range", {{"min_to", 40}, {"max_to", 2000}}}, {"facing", 20}};
+    } else if (si == 1) {
+      drill_legal_ = {{"can_fold", true}, {"can_check", false}, {"call_amt", 90},
+                      {"range", {{"min_to", 180}, {"max_to", 1880}}}, {"facing", 90}};
     } else {
       drill_legal_ = {{"can_fold", false}, {"can_check", true}, {"range", {{"min_to", 20}, {"max_to", 1880}}}};
     }
     Json scene = {{"hand_no", 1}, {"street", kStreets[si]}, {"button", 3}, {"seats", 6}, {"user_seat", 0},
                   {"hole", {h1, h2}}, {"board", board}, {"pot", pot}, {"bb", 20}, {"sb", 10},
                   {"players", players}};
-    msg(out, "match_started",
-        {{"mode", "drill"}, {"street", kStreets[si]}, {"scene", scene}, {"action_timeout_ms", timeout_ms_},
-         {"opponents", Json::array({{{"label", kNames[3]}, {"seat", 3}}})}});
+    Json started = {{"mode", "drill"}, {"street", kStreets[si]}, {"action_timeout_ms", timeout_ms_},
+                    {"opponents", Json::array({{{"label", kNames[3]}, {"seat", 3}}})}};
+    if (drill_scene_) started["scene"] = scene;
+    msg(out, "match_started", started);
     msg(out, "your_turn", drill_legal_);
     return out;
   }

@@ -10,6 +10,7 @@
 int main(int argc, char** argv) {
   int port = 8080;
   bool tls = false;
+  bool no_scene = false;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     if (a == "--port" && i + 1 < argc) {
@@ -22,10 +23,13 @@ int main(int argc, char** argv) {
       port = static_cast<int>(p);
     } else if (a == "--tls") {
       tls = true;
+    } else if (a == "--drill-no-scene") {
+      no_scene = true;
     } else if (a == "--help" || a == "-h") {
-      std::printf("usage: standin-server [--port N] [--tls]\n"
+      std::printf("usage: standin-server [--port N] [--tls] [--drill-no-scene]\n"
                   "  --port N  port on 127.0.0.1 (default 8080, 0 picks a free one)\n"
-                  "  --tls     serve https/wss with a throw-away CA (its file is printed)\n");
+                  "  --tls     serve https/wss with a throw-away CA (its file is printed)\n"
+                  "  --drill-no-scene  deal drill questions as an old server: the legal set only\n");
       return 0;
     } else {
       std::fprintf(stderr, "standin-server: unknown argument %s (try --help)\n", a.c_str());
@@ -40,6 +44,7 @@ int main(int argc, char** argv) {
   pthread_sigmask(SIG_BLOCK, &set, nullptr);
 
   standin::StandinServer server;
+  server.set_drill_scenes(!no_scene);
   if (!server.start(port, tls)) {
     std::fprintf(stderr, "standin-server: %s\n", server.error().c_str());
     return 1;

@@ -147,6 +147,7 @@ void StandinServer::set_next_match_cards(std::vector<int> cards) {
   impl_->core.set_next_match_cards(std::move(cards));
 }
 void StandinServer::set_action_timeout_ms(std::uint64_t ms) { impl_->core.set_action_timeout_ms(ms); }
+void StandinServer::set_drill_scenes(bool on) { impl_->core.set_drill_scenes(on); }
 std::vector<std::uint64_t> StandinServer::match_stacks(const std::string& id) const {
   return impl_->core.match_stacks(id);
 }

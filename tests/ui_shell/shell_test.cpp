@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "game/decisions.hpp"
 #include "game/event_builders.hpp"
 #include "game/table.hpp"
 #include "ui/api_results.hpp"
@@ -189,7 +190,7 @@ TEST_F(ShellTest, DrillTakesItsGradeOnceAndIgnoresGameEvents) {
   feedback("red", 9.0, 0.8f);
   EXPECT_TRUE(app_->drill->answered);
   EXPECT_EQ(app_->drill->verdict, U'g');
-  EXPECT_EQ(app_->drill->ev_loss_bb, 0.5);
+  EXPECT_EQ(app_->drill->ev_loss, 0.5);
   EXPECT_TRUE(app_->table.decisions.empty());
 
   // Once answered, a new prompt no longer replaces the question's legal set.
@@ -200,12 +201,24 @@ TEST_F(ShellTest, DrillTakesItsGradeOnceAndIgnoresGameEvents) {
   EXPECT_TRUE(app_->drill->legal->can_check);
 }
 
-TEST_F(ShellTest, DrillAfterAFinishedGameLeavesGradesToTheTable) {
+TEST_F(ShellTest, DrillAfterAFinishedGameTakesItsOwnGrade) {
+  // A finished game with one decision still waiting for its grade.
   app_->table.ended = true;
+  LegalSet legal;
+  legal.can_check = true;
+  record_hero_action(app_->table, legal, HeroMove::Check, 0);
+  ASSERT_EQ(app_->table.decisions.size(), 1u);
+  const DecisionRec before = app_->table.decisions.back();
+
   app_->drill = DrillState{};
-  feedback("green", std::nullopt, std::nullopt);
-  EXPECT_FALSE(app_->drill->answered);
-  EXPECT_EQ(app_->table.decisions.size(), 1u);
+  app_->drill->street = "flop";
+  feedback("red", 2.5, std::nullopt);
+  EXPECT_TRUE(app_->drill->answered);
+  EXPECT_EQ(app_->drill->verdict, U'r');
+  EXPECT_EQ(app_->drill->ev_loss, 2.5);
+  ASSERT_EQ(app_->table.decisions.size(), 1u) << "no decision is added to the finished game";
+  EXPECT_EQ(app_->table.decisions.back().verdict, before.verdict);
+  EXPECT_EQ(app_->table.decisions.back().ev, before.ev);
 }
 
 TEST_F(ShellTest, FatalServerErrorsEndOnlyASessionThatHasNotDealt) {

@@ -476,6 +476,27 @@ TEST_P(Drill, OneQuestionWithASceneAndOneGrade) {
   EXPECT_NE(next["payload"]["scene"]["hole"], sc["hole"]);
 }
 
+TEST_F(Game, DrillWithoutASceneDealsTheLegalSetOnly) {
+  server.set_drill_scenes(false);
+  ws.send(client_env("start_drill", {{"street", "flop"}, {"user_seat", 0}}));
+  Json ms = next_json(ws);
+  ASSERT_EQ(ms["t"], "match_started");
+  EXPECT_EQ(ms["payload"]["mode"], "drill");
+  EXPECT_FALSE(ms["payload"].contains("scene"));
+  Json turn = next_json(ws);
+  ASSERT_EQ(turn["t"], "your_turn");
+  // The flop question faces the button's bet.
+  EXPECT_EQ(turn["payload"]["facing"], 90);
+  EXPECT_EQ(turn["payload"]["call_amt"], 90);
+  match_id = ms["match_id"];
+  act("Call");
+  EXPECT_EQ(next_json(ws)["t"], "decision_feedback");
+
+  server.set_drill_scenes(true);
+  ws.send(client_env("start_drill", {{"street", "turn"}, {"user_seat", 0}}));
+  EXPECT_TRUE(next_json(ws)["payload"].contains("scene")) << "the default comes back";
+}
+
 INSTANTIATE_TEST_SUITE_P(Streets, Drill,
                          ::testing::Values(std::pair{"preflop", std::size_t{0}}, std::pair{"flop", std::size_t{3}},
                                            std::pair{"turn", std::size_t{4}}, std::pair{"river", std::size_t{5}}),
