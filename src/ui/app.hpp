@@ -24,6 +24,7 @@
 #include "session/session_types.hpp"
 #include "ui/client_meta.hpp"
 #include "ui/gui.hpp"
+#include "ui/pages/charts/charts_state.hpp"
 #include "ui/routes.hpp"
 #include "ui/toasts.hpp"
 #include "ui/update.hpp"
@@ -131,6 +132,9 @@ class DesktopApp : public GuiApp {
   bool law_box_ticked = false;
   std::uint64_t review_street = 0;
   bool review_from_table = false;  // the single-hand review was opened from the table
+
+  // Range-chart page
+  ChartPageState chart_page;
 
   // Client version, announcement and update
   std::optional<ClientMeta> client_meta;

@@ -13,6 +13,7 @@
 #include "ui/app.hpp"
 #include "ui/game_actions.hpp"
 #include "ui/home.hpp"
+#include "ui/pages/charts/charts_page.hpp"
 #include "ui/table.hpp"
 #include "ui/request_actions.hpp"
 #include "ui/theme.hpp"
@@ -47,6 +48,7 @@ void navigate(DesktopApp& app, Route target) {
       break;
     case Route::Me: request_me(app); break;
     case Route::Progress: request_progress_data(app); break;
+    case Route::Charts: charts_chosen_in_sidebar(app); break;
     default: break;
   }
   app.route = target;
@@ -211,6 +213,8 @@ void page_dispatcher(DesktopApp& app) {
       });
       break;
     case Route::Charts:
+      range_charts_page(app);
+      break;
     case Route::Workbench:
     case Route::Progress: {
       int guide = static_cast<int>(app.route);
