@@ -119,7 +119,7 @@ TEST_F(ChartsFrameTest, ShippedConfigurationsDrawInEveryFamily) {
 TEST_F(ChartsFrameTest, AFailedConfigurationIsNotReadAgainInEveryFrame) {
   const fs::path cfg = dir_ / "charts";
   fs::create_directories(cfg);
-  std::ofstream(cfg / "index.json") << R"({"configs": [{"id": "late", "label": "L"}, {"id": "../x", "label": "X"}]})";
+  std::ofstream(cfg / "index.json") << R"({"configs": [{"id": "late", "label": "带##井号"}, {"id": "../x", "label": "X##"}]})";
   ::setenv("QUARRO_CHART_CONFIGS", cfg.c_str(), 1);
   frame();
   s().calibre = 1;

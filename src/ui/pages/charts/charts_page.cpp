@@ -563,6 +563,12 @@ void range_charts_page(DesktopApp& app) {
   if (go) app.route = *go;
 }
 
+void open_charts_on_hand(DesktopApp& app, std::optional<std::uint8_t> first, std::optional<std::uint8_t> second) {
+  focus_chart_on_hand(app.chart_page, first, second);
+  app.chart_page.loaded.retry_on_open();
+  app.route = Route::Charts;
+}
+
 void open_charts_on_table_hand(DesktopApp& app) {
   std::optional<std::uint8_t> a, b;
   if (!app.table.seats.empty()) {
@@ -570,9 +576,7 @@ void open_charts_on_table_hand(DesktopApp& app) {
     if (hole[0]) a = static_cast<std::uint8_t>(*hole[0]);
     if (hole[1]) b = static_cast<std::uint8_t>(*hole[1]);
   }
-  focus_chart_on_hand(app.chart_page, a, b);
-  app.chart_page.loaded.retry_on_open();
-  app.route = Route::Charts;
+  open_charts_on_hand(app, a, b);
 }
 
 void charts_chosen_in_sidebar(DesktopApp& app) {
