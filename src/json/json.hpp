@@ -50,8 +50,8 @@
 // float range fails) and double (integers accepted on reading), char32_t (a string of exactly one
 // character), char (a string of exactly one ASCII character), std::string,
 // std::optional (null), std::vector, std::array (exact length), std::pair / std::tuple (arrays of
-// exactly that many elements), std::map<std::string, T>, nested records, tagged enums, tagged unions
-// and json::Value (passed through). Anything else: specialise json::Codec<T> (see below).
+// exactly that many elements), std::map<std::string, T>, json::LastKeyMap<T> (repeated keys keep
+// the last value), nested records, tagged enums, tagged unions and json::Value (passed through). Anything else: specialise json::Codec<T> (see below).
 #include <nlohmann/json.hpp>
 
 #include <array>
@@ -723,6 +723,33 @@ struct Codec<std::map<std::string, T, C, A>> {
     for (const auto& [k, e] : v) o[valid_utf8(k)] = Codec<T>::to_value(e);
     return o;
   }
+};
+
+// A map read from an object whose repeated keys keep the last value, for files that other tools
+// write; std::map refuses a repeated key. Written and converted like std::map.
+template <class T>
+struct LastKeyMap : std::map<std::string, T> {
+  using std::map<std::string, T>::map;
+};
+
+template <class T>
+struct Codec<LastKeyMap<T>> {
+  static bool read(const Value& v, LastKeyMap<T>& out, ReadContext& ctx) {
+    if (!v.is_object()) return ctx.invalid_type(v, "a map");
+    LastKeyMap<T> tmp;
+    for (auto it = v.begin(); it != v.end(); ++it) {
+      T elem{};
+      if (!Codec<T>::read(it.value(), elem, ctx)) {
+        ctx.at_map_key(it.key());
+        return false;
+      }
+      tmp.emplace(it.key(), std::move(elem));
+    }
+    out = std::move(tmp);
+    return true;
+  }
+  static void write(Writer& w, const LastKeyMap<T>& v) { Codec<std::map<std::string, T>>::write(w, v); }
+  static Value to_value(const LastKeyMap<T>& v) { return Codec<std::map<std::string, T>>::to_value(v); }
 };
 
 // ----- tagged enums -----

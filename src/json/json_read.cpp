@@ -162,9 +162,12 @@ class Parser {
         if (!opt_.last_duplicate_wins && !dups_) return fail_at(key_pos, "duplicate key in object");
         Value v;
         if (!parse_value(v, depth)) return false;
-        if (opt_.last_duplicate_wins) {
-          it->second = std::move(v);
-        } else {
+        // The later value is kept either way: a map that lets the last key win (LastKeyMap)
+        // reads it, and every other reader refuses the repeated key. The objects of the value
+        // it replaces go away, so their entries in the table go too (their addresses get reused).
+        if (dups_) forget_objects(it->second);
+        it->second = std::move(v);
+        if (!opt_.last_duplicate_wins) {
           auto& list = dups_->keys[obj];
           if (std::find(list.begin(), list.end(), key) == list.end()) list.push_back(key);
         }
@@ -384,6 +387,15 @@ class Parser {
   std::string err_;
   std::size_t err_pos_ = 0;
   detail::DuplicateTable* dups_ = nullptr;
+
+  void forget_objects(const Value& v) {
+    if (v.is_object()) {
+      dups_->keys.erase(v.get_ptr<const Value::object_t*>());
+      for (const auto& e : *v.get_ptr<const Value::object_t*>()) forget_objects(e.second);
+    } else if (v.is_array()) {
+      for (const Value& e : v) forget_objects(e);
+    }
+  }
   const std::vector<PathStep>* target_ = nullptr;
   std::vector<PathStep> path_;
   std::optional<std::size_t> found_;

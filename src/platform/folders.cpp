@@ -72,6 +72,13 @@ fs::path user_data_dir() {
   return fs::path(".") / "quarro-desktop-data";
 }
 
+std::optional<fs::path> executable_dir() {
+  std::error_code ec;
+  fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  if (ec || !exe.has_parent_path()) return std::nullopt;
+  return exe.parent_path();
+}
+
 Status create_private_dirs(const fs::path& dir) {
   if (dir.empty()) return make_error("无效的文件夹:空路径");
   // Walk down from the root so that each folder we create gets 0700 regardless of the umask

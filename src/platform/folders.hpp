@@ -3,6 +3,7 @@
 // environment on each call (tests and the offline mode change it between runs); nothing here
 // touches the disk except create_private_dirs.
 #include <filesystem>
+#include <optional>
 
 #include "util/result.hpp"
 
@@ -24,6 +25,9 @@ std::filesystem::path update_download_dir();
 // $XDG_DATA_HOME (when absolute) or ~/.local/share, joined with "quarro-desktop";
 // ./quarro-desktop-data without a home folder.
 std::filesystem::path user_data_dir();
+
+// The folder that holds the running program's executable; none when it cannot be determined.
+std::optional<std::filesystem::path> executable_dir();
 
 // Creates `dir` and every missing ancestor with mode 0700 (owner only). Folders that already
 // exist keep their permissions. Succeeds when `dir` exists as a folder afterwards.

@@ -28,6 +28,7 @@
 #include "ui/request_backoff.hpp"
 #include "ui/pages/workbench/workbench_state.hpp"
 #include "ui/pages/drills/drills_state.hpp"
+#include "ui/pages/charts/charts_state.hpp"
 #include "ui/routes.hpp"
 #include "ui/toasts.hpp"
 #include "ui/update.hpp"
@@ -141,6 +142,9 @@ class DesktopApp : public GuiApp {
   std::uint64_t review_street = 0;
   bool review_from_table = false;  // the single-hand review was opened from the table
   MePageState me_page;
+
+  // Range-chart page
+  ChartPageState chart_page;
 
   // Client version, announcement and update
   std::optional<ClientMeta> client_meta;

@@ -18,6 +18,7 @@
 #include "ui/pages/progress/progress_page.hpp"
 #include "ui/pages/workbench/workbench_page.hpp"
 #include "ui/pages/drills/drills_page.hpp"
+#include "ui/pages/charts/charts_page.hpp"
 #include "ui/table.hpp"
 #include "ui/request_actions.hpp"
 #include "ui/theme.hpp"
@@ -53,6 +54,7 @@ void navigate(DesktopApp& app, Route target) {
       break;
     case Route::Me: request_me(app); break;
     case Route::Progress: request_progress_data(app); break;
+    case Route::Charts: charts_chosen_in_sidebar(app); break;
     default: break;
   }
   app.route = target;
@@ -207,19 +209,12 @@ void page_dispatcher(DesktopApp& app) {
         progress_page_body(app);
       });
       break;
+    case Route::Charts:
+      range_charts_page(app);
+      break;
     case Route::Workbench:
       workbench_page(app);
       break;
-    case Route::Charts: {
-      int guide = static_cast<int>(app.route);
-      scrolled_page(
-          [&] {
-            header(app, guide, route_title(app.route), "");
-            page_body_placeholder();
-          },
-          app.route != Route::Charts);
-      break;
-    }
   }
 }
 

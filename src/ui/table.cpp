@@ -14,6 +14,7 @@
 #include "ui/card_painter.hpp"
 #include "ui/dialogs.hpp"
 #include "ui/game_actions.hpp"
+#include "ui/pages/charts/charts_page.hpp"
 #include "ui/theme.hpp"
 #include "ui/widgets.hpp"
 
@@ -343,7 +344,7 @@ void table_hand_header(DesktopApp& app) {
       app.dialog = kDialogEndPractice;
     }
   } else if (chart) {
-    app.route = Route::Charts;
+    open_charts_on_table_hand(app);
   }
 }
 

@@ -340,6 +340,38 @@ TEST(RecordRead, RepeatedMemberKeyFailsButRepeatedUnknownKeyIsSkipped) {
   EXPECT_TRUE(json::read<WithCards>(R"({"extra":{"k":1,"j":2}})").ok());
 }
 
+// Files written by other tools may repeat a map key: LastKeyMap keeps the last value, while a
+// repeated member of a record in it still fails.
+struct Lenient {
+  json::LastKeyMap<json::Value> loose;
+  json::LastKeyMap<Prefs> prefs;
+  Prefs after;
+};
+inline auto json_fields(json::Tag<Lenient>) {
+  return json::fields(json::defaulted("loose", &Lenient::loose), json::defaulted("prefs", &Lenient::prefs),
+                      json::defaulted("after", &Lenient::after));
+}
+
+TEST(RecordRead, LastKeyMapKeepsTheLastValue) {
+  auto r = json::read<Lenient>(R"({"prefs":{"a":{"seats":2},"b":{"seats":4},"a":{"seats":9}}})");
+  ASSERT_TRUE(r.ok()) << r.error();
+  EXPECT_EQ(r->prefs.size(), 2u);
+  EXPECT_EQ(r->prefs.at("a").seats, 9);
+  // The earlier value is dropped unread, whatever it held.
+  auto dropped = json::read<Lenient>(R"({"prefs":{"a":"not prefs","a":{"seats":3}}})");
+  ASSERT_TRUE(dropped.ok()) << dropped.error();
+  EXPECT_EQ(dropped->prefs.at("a").seats, 3);
+  EXPECT_FALSE(json::read<Lenient>(R"({"prefs":{"a":{"seats":2,"seats":3}}})").ok());
+  EXPECT_FALSE(json::read<Lenient>(R"({"prefs":{},"prefs":{}})").ok());
+  // Objects inside a replaced value are gone; a later object in their place has no repeated key.
+  for (int i = 0; i < 20; ++i) {
+    auto later = json::read<Lenient>(
+        R"({"loose":{"a":{"seats":1,"seats":2},"a":1},"after":{"seats":5}})");
+    ASSERT_TRUE(later.ok()) << later.error();
+    EXPECT_EQ(later->after.seats, 5);
+  }
+}
+
 TEST(RecordRead, SyntaxErrorOfTheTextComesFirst) {
   auto r = json::read<Prefs>("{\"seats\": 6,}");
   ASSERT_FALSE(r.ok());

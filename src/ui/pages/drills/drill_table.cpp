@@ -12,6 +12,7 @@
 #include "ui/app.hpp"
 #include "ui/game_actions.hpp"
 #include "ui/pages/drills/drills_logic.hpp"
+#include "ui/pages/charts/charts_page.hpp"
 #include "ui/pages/drills/drills_page.hpp"
 #include "ui/table.hpp"
 #include "ui/theme.hpp"
@@ -108,8 +109,11 @@ void drill_header_actions(DesktopApp& app, float row_top, float row_right) {
   ImGui::SetCursorPosY(row_top);
   bool exit = look_button("##drill-exit", exit_text, ImVec2(exit_w, kStripRowH), look);
   if (exit) app.drill->end_requested = true;
-  // The charts page focuses the question's hand once it can; for now it opens on its own.
-  if (chart) app.route = Route::Charts;
+  if (chart) {
+    std::optional<std::uint8_t> first, second;
+    if (app.drill->scene) first = app.drill->scene->hole[0], second = app.drill->scene->hole[1];
+    open_charts_on_hand(app, first, second);
+  }
 }
 
 void drill_button_row(DesktopApp& app) {
