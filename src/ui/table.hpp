@@ -30,6 +30,9 @@ void paint_seat(ImDrawList* painter, const SeatView& seat, const Rect& plate, fl
 void paint_card(ImDrawList* painter, bool present, std::uint8_t code, const Rect& rect);
 void paint_pot(ImDrawList* painter, const Rect& felt, std::uint64_t pot,
                const std::array<std::optional<CardCode>, 5>& board, const std::string& street_name);
+// The same with the board slots and their offsets scaled by `board_scale` (a crowded felt).
+void paint_pot(ImDrawList* painter, const Rect& felt, std::uint64_t pot,
+               const std::array<std::optional<CardCode>, 5>& board, const std::string& street_name, float board_scale);
 
 // The raise sizing, shared with the drill's answer bar. raise_to_button returns true when clicked.
 void raise_preset_row(const std::vector<RaisePreset>& presets, std::uint64_t& raise_to);
