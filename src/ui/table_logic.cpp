@@ -125,11 +125,11 @@ std::vector<Rect> seat_plates(const Rect& felt, std::uint64_t table_size, const 
 }
 
 std::vector<Rect> seat_plates_scaled(const Rect& felt, std::uint64_t table_size, const std::vector<bool>& hero,
-                                     float s) {
+                                     float s, float spread) {
   // Far more seats than any table has would only be a broken message; keep the loop bounded.
   std::uint64_t n = std::min<std::uint64_t>(layout_seat_count(table_size), 64);
-  float cx = felt.cx(), cy = felt.cy(), rx = felt.width() / 2, ry = felt.height() / 2;
-  Rect bounds{felt.x0 - 4, felt.y0 - 4, felt.x1 + 4, felt.y1 + 4};
+  float cx = felt.cx(), cy = felt.cy(), rx = felt.width() / 2 + spread, ry = felt.height() / 2 + spread;
+  Rect bounds{felt.x0 - 4 - spread, felt.y0 - 4 - spread, felt.x1 + 4 + spread, felt.y1 + 4 + spread};
   std::vector<Rect> out;
   out.reserve(n);
   for (std::uint64_t i = 0; i < n; ++i) {
@@ -235,7 +235,9 @@ std::array<Rect, 2> hole_card_rects(const Rect& plate, bool hero, float s) {
     return {Rect{x, bottom - h, x + w, bottom}, Rect{x + w + 6, bottom - h, x + 2 * w + 6, bottom}};
   }
   float w = 27 * s, h = 38 * s;
-  float x = plate.cx() - w - 3;
+  // On plates below the smallest regular scale the centred pair would run into the stack's
+  // figure; they move to the right edge as the hero's do.
+  float x = s < 0.7f - 1e-4f ? plate.x1 - 2 * w - 6 - 8 : plate.cx() - w - 3;
   return {Rect{x, bottom - h, x + w, bottom}, Rect{x + w + 6, bottom - h, x + 2 * w + 6, bottom}};
 }
 
@@ -297,13 +299,20 @@ TableScene fit_table_scene(const Rect& felt, std::uint64_t table_size, const std
   float base = seat_scale(table_size, felt.width());
   float cx = felt.cx(), cy = felt.cy();
   TableScene scene;
-  // Steps: the plates shrink towards half their size, the board down to 60 % behind them.
-  constexpr int kSteps = 12;
-  for (int step = 0; step <= kSteps; ++step) {
-    float plate_k = std::max(1.0f - 0.05f * static_cast<float>(step), 0.5f);
-    float board_k = step <= 4 ? 1.0f : std::max(1.0f - 0.05f * static_cast<float>(step - 4), 0.6f);
-    float s = base * plate_k;
-    std::vector<Rect> plates = seat_plates_scaled(felt, table_size, hero, s);
+  // Steps: the plates shrink to the smallest seat scale (their texts keep their sizes, so no
+  // further), then the board shrinks down to 55 %.
+  // Last, the seats may use the felt's 20 px rim.
+  struct Try {
+    float s, board_k, spread;
+  };
+  std::vector<Try> tries;
+  float floor = std::min(base, 0.6f);
+  for (float s = base; s > floor + 1e-4f; s -= 0.05f * base) tries.push_back({s, 1.0f, 0.0f});
+  for (float k = 1.0f; k > 0.55f - 1e-4f; k -= 0.05f) tries.push_back({floor, k, 0.0f});
+  for (float spread = 5.0f; spread <= 20.0f; spread += 5.0f) tries.push_back({floor, 0.55f, spread});
+  for (const Try& attempt : tries) {
+    float s = attempt.s, board_k = attempt.board_k;
+    std::vector<Rect> plates = seat_plates_scaled(felt, table_size, hero, s, attempt.spread);
     std::vector<Rect> shapes = plates;
     for (std::size_t i = 0; i < plates.size() && i < hero.size(); ++i) {
       if (hero[i]) shapes.push_back(hero_label_band(plates[i]));

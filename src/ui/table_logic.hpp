@@ -65,9 +65,10 @@ std::uint64_t layout_seat_count(std::uint64_t table_size);
 float seat_scale(std::uint64_t table_size, float felt_width);
 // One plate per seat of layout_seat_count(table_size); `hero[i]` (when present) enlarges seat i.
 std::vector<Rect> seat_plates(const Rect& felt, std::uint64_t table_size, const std::vector<bool>& hero);
-// The same with the plates at seat scale `s` instead of seat_scale()'s.
+// The same with the plates at seat scale `s` instead of seat_scale()'s, on an ellipse and within
+// bounds `spread` px wider than the felt's.
 std::vector<Rect> seat_plates_scaled(const Rect& felt, std::uint64_t table_size, const std::vector<bool>& hero,
-                                     float s);
+                                     float s, float spread = 0.0f);
 
 // What a seat painter needs of one seat.
 struct SeatView {

@@ -11,6 +11,11 @@
 
 #include "session/session_types.hpp"
 #include "ui/app.hpp"
+#include "ui/dialogs.hpp"
+#include "ui/pages/table/table_layout.hpp"
+#include "ui/widgets.hpp"
+#include <imgui_internal.h>
+#include <string_view>
 #include "ui/table.hpp"
 #include "ui/theme.hpp"
 #include "ui_common/headless_imgui.hpp"
@@ -218,6 +223,113 @@ TEST_F(TableFrameTest, ResultWithoutAutoContinueWaits) {
   draw_frames(3);
   EXPECT_TRUE(app_->table.hand_result.has_value());
   EXPECT_FALSE(app_->auto_next_since.has_value());
+}
+
+}  // namespace
+}  // namespace quarro::ui
+
+namespace quarro::ui {
+namespace {
+
+class WholeFrameTest : public TableFrameTest {
+ protected:
+  // Frames of the whole window, as the runner draws them.
+  void frames(int n) {
+    for (int i = 0; i < n; ++i) {
+      ImGui::GetIO().DeltaTime = 1.0f / 20.0f;
+      ImGui::NewFrame();
+      app_->update(gui_);
+      ImGui::Render();
+    }
+  }
+  Gui gui_;
+};
+
+TEST_F(WholeFrameTest, ProfileDialogTakesTheSavedValuesEachTimeItOpens) {
+  app_->config.law_confirmed = true;
+  app_->route = Route::Home;
+  app_->config.nickname = "阿明";
+  for (int round = 0; round < 2; ++round) {
+    app_->dialog = kDialogProfile;
+    frames(2);
+    EXPECT_EQ(app_->profile_nickname, "阿明") << "opening " << round + 1;
+    app_->dialog.reset();  // closed without saving
+    app_->profile_nickname.clear();
+    frames(1);
+  }
+}
+
+TEST_F(WholeFrameTest, GuideScrollAreaIsNoTallerThanItsSections) {
+  app_->config.law_confirmed = true;
+  app_->route = Route::Home;
+  ImGui::GetIO().DisplaySize = ImVec2(1280, 1400);
+  app_->dialog = 0;
+  frames(3);
+  float height = 0;
+  for (ImGuiWindow* w : ImGui::GetCurrentContext()->Windows) {
+    if (std::string_view(w->Name).find("##guide") != std::string_view::npos) height = w->Size.y;
+  }
+  ImGui::GetIO().DisplaySize = ImVec2(1280, 800);
+  EXPECT_GE(height, 160.0f);
+  EXPECT_LT(height, 1400.0f - 330.0f - 200.0f) << "the area filled the window instead of fitting its sections";
+  EXPECT_EQ(guide_scroll_height(1000, 300), 300.0f);
+  EXPECT_EQ(guide_scroll_height(300, 600), 248.0f);
+  EXPECT_EQ(guide_scroll_height(150, 600), 160.0f);
+}
+
+TEST_F(WholeFrameTest, SpaceAtTheTopOfAWindowIsTheFullGap) {
+  ImGui::NewFrame();
+  ImGui::SetNextWindowPos(ImVec2(0, 0));
+  ImGui::SetNextWindowSize(ImVec2(400, 300));
+  ImGui::Begin("gap", nullptr, ImGuiWindowFlags_NoDecoration);
+  float start = ImGui::GetCursorPosY();
+  vgap(18.0f);
+  EXPECT_EQ(ImGui::GetCursorPosY() - start, 18.0f);
+  ImGui::Dummy(ImVec2(10, 10));
+  float after = ImGui::GetCursorPosY();
+  vgap(6.0f);
+  EXPECT_EQ(ImGui::GetCursorPosY(), after - ImGui::GetStyle().ItemSpacing.y + 6.0f);
+  ImGui::End();
+  ImGui::Render();
+}
+
+TEST_F(WholeFrameTest, ControlPanelHoldsItsContentInEveryMode) {
+  // The page as the window lays it out, at the smallest window; the panel's measured content must
+  // be what its height was computed for.
+  app_->config.law_confirmed = true;
+  ImGui::GetIO().DisplaySize = ImVec2(980, 600);
+  deal_hand(9);
+  auto content_of_controls = [] {
+    for (ImGuiWindow* w : ImGui::GetCurrentContext()->Windows) {
+      if (std::string_view(w->Name).find("##controls") != std::string_view::npos) return w;
+    }
+    return static_cast<ImGuiWindow*>(nullptr);
+  };
+  for (int rows : {1, 2}) {
+    app_->table.hand_result = result(rows == 2);
+    app_->table.hand_result->rows.resize(static_cast<std::size_t>(rows), ResultRow{"你", "A♠ K♠", 300, true});
+    frames(3);
+    ImGuiWindow* w = content_of_controls();
+    ASSERT_NE(w, nullptr);
+    float expected = control_content_height(control_content(*app_));
+    EXPECT_NEAR(w->ContentSize.y, expected, 1.0f) << rows;
+    EXPECT_NEAR(w->Size.y, expected + 2 * kControlMarginY, 1.0f) << rows;
+  }
+  app_->table.hand_result.reset();
+  LegalSet legal;
+  legal.can_fold = true;
+  legal.call_amt = 40;
+  legal.facing = 40;
+  legal.range = BetRange{80, 1960};
+  hero_turn(legal);
+  frames(3);
+  EXPECT_LE(content_of_controls()->ContentSize.y, control_content_height(control_content(*app_)) + 1.0f);
+  // The connection given up for good: no bar, the way out instead.
+  app_->conn_state = ConnState::Closed;
+  frames(3);
+  EXPECT_EQ(control_mode(app_->table, app_->conn_state), ControlMode::ConnectionLost);
+  EXPECT_NEAR(content_of_controls()->ContentSize.y, control_content_height(control_content(*app_)), 1.0f);
+  ImGui::GetIO().DisplaySize = ImVec2(1280, 800);
 }
 
 }  // namespace

@@ -189,3 +189,44 @@ TEST_F(WindowTest, CardPainterDrawsFacesBacksAndSlots) {
   ::kill(pid, SIGTERM);
   EXPECT_EQ(wait_exit(pid, 10), 0);
 }
+
+// The end of a hand at the default and the smallest window, for 2, 6 and 9 seats, with one and two
+// winner rows. The screenshots are kept; the checks: the whole continue row is on screen inside
+// the control panel, and the green of "继续" is there in full.
+TEST_F(WindowTest, HandResultFitsAtBothWindowSizes) {
+  struct Size {
+    int w, h;
+  };
+  for (Size size : {Size{1240, 680}, Size{980, 600}}) {
+    for (int seats : {2, 6, 9}) {
+      for (int rows : {1, 2}) {
+        std::string name =
+            "table-result-" + std::to_string(size.w) + "x" + std::to_string(size.h) + "-" + std::to_string(seats) +
+            "seats-" + std::to_string(rows) + "rows";
+        SCOPED_TRACE(name);
+        std::string log = config_dir_ + "/../" + name + ".log";
+        pid_t pid = x_.start({QUARRO_TABLE_GALLERY_EXE, std::to_string(seats), std::to_string(rows),
+                              std::to_string(size.w), std::to_string(size.h)},
+                             env(), log);
+        ASSERT_GT(pid, 0);
+        auto g = x_.wait_for_window("table-gallery", 20);
+        ASSERT_TRUE(g.has_value()) << read_file(log);
+        Geometry geo = parse_geometry(*g);
+        EXPECT_EQ(geo.w, size.w);
+        EXPECT_EQ(geo.h, size.h);
+        std::this_thread::sleep_for(std::chrono::milliseconds(900));
+        Image img = shot(name);
+        // "继续": 96 x 30 of green in the bottom panel, 18 px in from the page's left edge, and
+        // 12 px of panel fill below it.
+        int page_x = geo.x + 212;
+        int bottom = geo.y + geo.h;
+        int green = count_in_rect(img, page_x + 18, bottom - 80, page_x + 18 + 96, bottom - 12, 0x34D399);
+        EXPECT_GT(green, 96 * 30 * 8 / 10) << "the continue button is cut";
+        EXPECT_EQ(count_in_rect(img, page_x, bottom - 11, page_x + 400, bottom, 0x34D399), 0)
+            << "the row reaches into the panel's bottom margin";
+        ::kill(pid, SIGTERM);
+        EXPECT_EQ(wait_exit(pid, 10), 0);
+      }
+    }
+  }
+}

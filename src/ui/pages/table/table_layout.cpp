@@ -34,7 +34,7 @@ void region(const char* id, const Rect& r, std::uint32_t fill, ImVec2 margin, Im
 constexpr float kStatusTop = 10.0f, kStatusText = 14.0f, kReconnectText = 12.0f;
 constexpr float kBarTop = 2.0f, kBarRow = 60.0f;
 constexpr float kLostTitle = 14.0f, kLostNote = 12.0f, kLostGap = 8.0f, kButtonRow = 32.0f;
-constexpr float kPotLine = 14.0f, kBoardGap = 4.0f, kBoardCards = 48.0f, kSeparator = 13.0f, kAwardRow = 12.0f;
+constexpr float kPotLine = 14.0f, kBoardGap = 4.0f, kBoardCards = 48.0f, kSeparator = 12.0f, kAwardRow = 12.0f;
 constexpr float kResultLine = 15.0f, kBustedLine = 12.0f, kKeyLine = 12.0f, kContinueGap = 2.0f;
 
 }  // namespace
