@@ -111,6 +111,13 @@ void action_bar(DesktopApp& app) {
   std::uint64_t stack = hero_stack(app);
   BarButtons buttons = bar_buttons(legal, stack);
   BarAmounts amounts = bar_amounts(app.table, legal);
+  std::vector<RaisePreset> presets;
+  if (buttons.raise_area) {
+    const BetRange& range = *legal.range;
+    presets = raise_presets(amounts.facing, amounts.call, pot_figure(app.table), range.min_to, range_max(range));
+  }
+  BarWidths widths = bar_widths(ImGui::GetContentRegionAvail().x, presets.size(), buttons.raise_area,
+                                app.turn_started_at.has_value());
 
   ImGui::BeginGroup();
   ImGui::SetCursorPosY(ImGui::GetCursorPosY() + 4.0f);
@@ -119,7 +126,7 @@ void action_bar(DesktopApp& app) {
   ImGui::EndGroup();
   ImGui::SameLine(0.0f, 10.0f);
   ButtonLook green{15.0f, colour::text_on_green, colour::green, colour::green, 0.0f, 10.0f};
-  bool call_clicked = look_button("##checkcall", buttons.check_or_call_text, ImVec2(170.0f, 52.0f), green,
+  bool call_clicked = look_button("##checkcall", buttons.check_or_call_text, ImVec2(widths.call, 52.0f), green,
                                   buttons.check_or_call_enabled);
   separator_v();
 
@@ -129,10 +136,9 @@ void action_bar(DesktopApp& app) {
     const BetRange& range = *legal.range;
     std::uint64_t max = range_max(range);
     app.raise_to = clamp_raise(app.raise_to, range);
-    raise_preset_row(raise_presets(amounts.facing, amounts.call, pot_figure(app.table), range.min_to, max),
-                     app.raise_to);
+    raise_preset_row(presets, app.raise_to);
     vgap(2.0f);
-    raise_clicked = raise_to_button(app.raise_to, max, amounts.facing, range.min_to, legal);
+    raise_clicked = raise_to_button(app.raise_to, max, amounts.facing, range.min_to, legal, widths.slider);
   } else {
     ImGui::SetCursorPosY(ImGui::GetCursorPosY() + 20.0f);
     text_at(13.0f, rgb(colour::dim_text), "本街无加注空间");
@@ -305,7 +311,7 @@ void raise_preset_row(const std::vector<RaisePreset>& presets, std::uint64_t& ra
 }
 
 bool raise_to_button(std::uint64_t& raise_to, std::uint64_t max, std::uint64_t facing, std::uint64_t min_to,
-                     const LegalSet& legal) {
+                     const LegalSet& legal, float slider_width) {
   max = std::max(max, min_to);
   raise_to = std::clamp(raise_to, min_to, max);
   std::string label = raise_button_label(raise_to, max, facing);
@@ -321,7 +327,7 @@ bool raise_to_button(std::uint64_t& raise_to, std::uint64_t max, std::uint64_t f
     // As tall as the button beside it, so that the two share one row.
     ImGui::PushStyleVar(ImGuiStyleVar_FramePadding,
                         ImVec2(ImGui::GetStyle().FramePadding.x, (34.0f - ImGui::GetFontSize()) / 2));
-    ImGui::SetNextItemWidth(220.0f);
+    ImGui::SetNextItemWidth(slider_width);
     ImU64 value = raise_to, lo = min_to, hi = max;
     if (lo == hi) ImGui::BeginDisabled();
     ImGui::SliderScalar("##raise_amount", ImGuiDataType_U64, &value, &lo, &hi, format.c_str(),

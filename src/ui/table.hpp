@@ -37,7 +37,7 @@ void paint_pot(ImDrawList* painter, const Rect& felt, std::uint64_t pot,
 // The raise sizing, shared with the drill's answer bar. raise_to_button returns true when clicked.
 void raise_preset_row(const std::vector<RaisePreset>& presets, std::uint64_t& raise_to);
 bool raise_to_button(std::uint64_t& raise_to, std::uint64_t max, std::uint64_t facing, std::uint64_t min_to,
-                     const LegalSet& legal);
+                     const LegalSet& legal, float slider_width = 220.0f);
 
 // The user's move at the table, from a button: sent only when the legal set allows it.
 void perform_table_action(DesktopApp& app, HeroMove move);

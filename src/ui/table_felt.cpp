@@ -115,7 +115,9 @@ void paint_seat(ImDrawList* dl, const SeatView& seat, const Rect& plate, float f
   if (seat.bet > 0) {
     std::string text = bet_chip_text(seat.action_text, seat.bet);
     float w = measure(11.0f, text).x + 16.0f, h = 20.0f;
-    Point c = bet_chip_centre(plate, felt_cx, felt_cy, w, h);
+    // The dealer button on the plate's corner is kept free as well.
+    Rect avoid = button ? Rect{x0, y0 - 9, x1 + 9, y1} : plate;
+    Point c = bet_chip_centre(avoid, felt_cx, felt_cy, w, h);
     ImVec2 a = v(c.x - w / 2, c.y - h / 2), b = v(c.x + w / 2, c.y + h / 2);
     dl->AddRectFilled(a, b, rgba(0x000000, 190), 9.0f);
     dl->AddRect(a, b, rgb(colour::amber), 9.0f, 0, 1.0f);

@@ -141,6 +141,8 @@ std::vector<Rect> seat_plates_scaled(const Rect& felt, std::uint64_t table_size,
     // the smallest seat scale when a crowded felt shrinks the others further.
     float k = big ? std::max(s, 0.7f) : s;
     float w = (big ? 196.0f : 168.0f) * k, h = (big ? 124.0f : 92.0f) * k;
+    // Beside the hero's cards (right-aligned, at least 82 %) the stack figure needs its own room.
+    if (big) w = std::max(w, kHeroPlateMinWidth);
     out.push_back(keep_rect_inside({x - w / 2, y - h / 2, x + w / 2, y + h / 2}, bounds));
   }
   return out;
@@ -310,20 +312,28 @@ TableScene fit_table_scene(const Rect& felt, std::uint64_t table_size, const std
   for (float s = base; s > floor + 1e-4f; s -= 0.05f * base) tries.push_back({s, 1.0f, 0.0f});
   for (float k = 1.0f; k > 0.55f - 1e-4f; k -= 0.05f) tries.push_back({floor, k, 0.0f});
   for (float spread = 5.0f; spread <= 20.0f; spread += 5.0f) tries.push_back({floor, 0.55f, spread});
+  // A full table at the smallest window: the plates go on shrinking a little on the felt's rim.
+  for (float s = floor - 0.025f; s > 0.5f - 1e-4f; s -= 0.025f) tries.push_back({s, 0.55f, 20.0f});
   for (const Try& attempt : tries) {
     float s = attempt.s, board_k = attempt.board_k;
     std::vector<Rect> plates = seat_plates_scaled(felt, table_size, hero, s, attempt.spread);
-    std::vector<Rect> shapes = plates;
+    // Each plate with room for the dealer button, a disc on its top right corner.
+    std::vector<Rect> shapes;
+    for (const Rect& p : plates) shapes.push_back({p.x0, p.y0 - 9, p.x1 + 9, p.y1});
     for (std::size_t i = 0; i < plates.size() && i < hero.size(); ++i) {
       if (hero[i]) shapes.push_back(hero_label_band(plates[i]));
     }
     std::optional<float> board_y = board_centre_y(shapes, cx, cy, board_k);
     Rect block = board_block_rect(cx, board_y.value_or(cy), board_k);
-    // A hero's band ends where its plate begins, so every pair can be compared.
+    // A hero's band ends where its plate begins (its button room aside), so every pair counts
+    // but a plate with its own band.
     bool clash = !board_y;
     for (std::size_t i = 0; i < shapes.size() && !clash; ++i) {
       if (rects_overlap(shapes[i], block)) clash = true;
-      for (std::size_t j = i + 1; j < shapes.size() && !clash; ++j) clash = rects_overlap(shapes[i], shapes[j]);
+      for (std::size_t j = i + 1; j < shapes.size() && !clash; ++j) {
+        bool own_band = j >= plates.size() && i < hero.size() && hero[i];
+        clash = !own_band && rects_overlap(shapes[i], shapes[j]);
+      }
     }
     scene.plates = std::move(plates);
     scene.seat_scale = s;
@@ -357,6 +367,37 @@ BarButtons bar_buttons(const LegalSet& legal, std::uint64_t hero_stack) {
   }
   b.raise_area = hero_stack > 0 && legal.range.has_value();
   return b;
+}
+
+namespace {
+constexpr float kFoldW = 96.0f, kCallGap = 10.0f, kSeparatorW = 13.0f, kRaiseButtonW = 8.0f + 128.0f;
+constexpr float kCountdownW = 12.0f + 130.0f, kChipW = 58.0f, kChipGap = 6.0f, kNoRaiseNoteW = 120.0f;
+
+float presets_width(std::size_t n) {
+  return n == 0 ? 0.0f : static_cast<float>(n) * kChipW + static_cast<float>(n - 1) * kChipGap;
+}
+}  // namespace
+
+float bar_row_width(const BarWidths& w, std::size_t presets, bool raise_area, bool countdown) {
+  float raise = raise_area ? std::max(presets_width(presets), w.slider + kRaiseButtonW) : kNoRaiseNoteW;
+  return kFoldW + kCallGap + w.call + kSeparatorW + raise + (countdown ? kCountdownW : 0.0f);
+}
+
+BarWidths bar_widths(float available, std::size_t presets, bool raise_area, bool countdown) {
+  BarWidths w;
+  float over = bar_row_width(w, presets, raise_area, countdown) - available;
+  if (raise_area && over > 0) {
+    float cut = std::min(over, std::max(0.0f, w.slider + kRaiseButtonW - presets_width(presets)));
+    w.slider -= cut;
+    over -= cut;
+  }
+  if (over > 0) {
+    float cut = std::min(over, 30.0f);
+    w.call -= cut;
+    over -= cut;
+  }
+  if (raise_area && over > 0) w.slider = std::max(120.0f, w.slider - over);
+  return w;
 }
 
 std::optional<Action> hero_action(const LegalSet& legal, HeroMove move, std::uint64_t raise_to,

@@ -63,6 +63,8 @@ float felt_inner_radius(const Rect& felt);
 // Seats laid out: at least 2; the table size otherwise.
 std::uint64_t layout_seat_count(std::uint64_t table_size);
 float seat_scale(std::uint64_t table_size, float felt_width);
+// The hero's plate is never narrower: its cards, its label and its stack figure side by side.
+inline constexpr float kHeroPlateMinWidth = 172.0f;
 // One plate per seat of layout_seat_count(table_size); `hero[i]` (when present) enlarges seat i.
 std::vector<Rect> seat_plates(const Rect& felt, std::uint64_t table_size, const std::vector<bool>& hero);
 // The same with the plates at seat scale `s` instead of seat_scale()'s, on an ellipse and within
@@ -162,6 +164,17 @@ struct BarButtons {
   bool raise_area = false;  // the range and a stack are there
 };
 BarButtons bar_buttons(const LegalSet& legal, std::uint64_t hero_stack);
+
+// Widths in the bar that give way when the row is wider than the panel (the smallest window):
+// first the amount slider down to the preset row's width, then the check-or-call button by at most
+// 30 px, then the slider down to 120.
+struct BarWidths {
+  float call = 170.0f;
+  float slider = 220.0f;
+};
+BarWidths bar_widths(float available, std::size_t presets, bool raise_area, bool countdown);
+// The row's width with these widths.
+float bar_row_width(const BarWidths& w, std::size_t presets, bool raise_area, bool countdown);
 
 // The action a move sends, or none when the legal set does not allow it. A bet or raise is taken
 // into the range first.

@@ -57,15 +57,12 @@ class TableFrameTest : public ::testing::Test {
     ImGui::End();
   }
 
-  // The page as the dispatcher lays it out, `felt` giving the central panel's size.
+  // The page as the dispatcher lays it out; `felt` gives the felt's share of the page.
   void draw_frames(int frames = 2, ImVec2 felt = ImVec2(960, 520)) {
     for (int i = 0; i < frames; ++i) {
       ImGui::GetIO().DeltaTime = 1.0f / 20.0f;
       ImGui::NewFrame();
-      panel("header", ImVec2(0, 0), ImVec2(1280, 50), table_hand_header);
-      panel("felt", ImVec2(0, 50), felt, table_felt);
-      panel("log", ImVec2(980, 50), ImVec2(300, 520), table_hand_log_panel);
-      panel("control", ImVec2(0, 580), ImVec2(1280, 220), table_control_panel);
+      panel("page", ImVec2(0, 0), ImVec2(felt.x + kHandLogWidth, felt.y + 280), table_page);
       ImGui::Render();
     }
   }

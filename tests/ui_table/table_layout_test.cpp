@@ -123,3 +123,43 @@ TEST(TableLayout, ChipLeavesItsOwnPlateFree) {
 
 }  // namespace
 }  // namespace quarro::ui
+
+namespace quarro::ui {
+namespace {
+
+TEST(TableLayout, HeroCardsLeaveTheStackFigureFree) {
+  // The stack figure (12 pt, up to five digits: about 36 px) starts 12 px into the plate.
+  for (const PageSize& page : kPages) {
+    for (std::uint64_t seats : {2u, 6u, 9u}) {
+      std::optional<Rect> felt = felt_of(page, result_content(2));
+      ASSERT_TRUE(felt.has_value());
+      std::vector<bool> hero(seats, false);
+      hero[0] = true;
+      TableScene scene = fit_table_scene(*felt, seats, hero);
+      const Rect& p = scene.plates[0];
+      EXPECT_GE(hole_card_rects(p, true, scene.seat_scale)[0].x0, p.x0 + 12 + 36) << page.w << " " << seats;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace quarro::ui
+
+namespace quarro::ui {
+namespace {
+
+TEST(TableLayout, ActionBarFitsThePanelAtTheSmallestWindow) {
+  // 980 wide: 768 of page, 18 px of margin on each side.
+  const float narrow = 980 - 212 - 36, wide = 1240 - 212 - 36;
+  BarWidths w = bar_widths(narrow, 5, true, true);
+  EXPECT_LE(bar_row_width(w, 5, true, true), narrow);
+  EXPECT_GE(w.call, 140.0f);
+  EXPECT_GE(w.slider, 120.0f);
+  BarWidths full = bar_widths(wide, 5, true, true);
+  EXPECT_EQ(full.call, 170.0f) << "room enough: the sizes stay as they are";
+  EXPECT_EQ(full.slider, 220.0f);
+  EXPECT_EQ(bar_widths(narrow, 0, false, true).call, 170.0f);
+}
+
+}  // namespace
+}  // namespace quarro::ui

@@ -1,6 +1,7 @@
 // The table page at the end of a hand, in a real window of a given size: the application's own
 // frame (sidebar, page, layout) over a table state built here. For the screenshot test and for a
-// person to look at. Usage: table-gallery SEATS WINNER_ROWS WIDTH HEIGHT
+// person to look at. Usage: table-gallery SEATS WINNER_ROWS WIDTH HEIGHT [turn]
+// With "turn" the table shows the hero's turn on the flop instead, with bets before every seat.
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
@@ -58,13 +59,45 @@ void finished_hand(quarro::ui::DesktopApp& app, std::uint64_t seats, int winner_
   t.status = "摊牌…";
 }
 
+void hero_turn(quarro::ui::DesktopApp& app, std::uint64_t seats) {
+  using namespace quarro;
+  finished_hand(app, seats, 1);
+  TableState& t = app.table;
+  t.hand_result.reset();
+  t.street = 1;
+  t.board = {48, 37, 22};
+  t.pot = 240;
+  for (std::size_t i = 0; i < t.seats.size(); ++i) {
+    SeatState& s = t.seats[i];
+    s.winner = s.shown = false;
+    s.folded = i >= 4;
+    s.act_street = 1;
+    s.bet = s.folded ? 0 : (i == 0 ? 40 : 120);
+    s.act = s.folded ? "弃牌" : (i == 0 ? "下注 40" : (i == 1 ? "加注至 120" : "跟注 120"));
+  }
+  LegalSet legal;
+  legal.can_fold = true;
+  legal.call_amt = 80;
+  legal.facing = 120;
+  legal.range = BetRange{200, 1800};
+  t.legal = legal;
+  t.acting_seat = 0;
+  t.status.clear();
+  app.turn_started_at = app.now();
+  app.raise_to = 300;
+}
+
 class TableGallery : public quarro::ui::GuiApp {
  public:
-  TableGallery(std::uint64_t seats, int rows) : app_(false, {}, false) {
+  TableGallery(std::uint64_t seats, int rows, bool turn) : app_(false, {}, false) {
     app_.config.law_confirmed = true;
     app_.config.auto_continue = false;
     app_.route = quarro::ui::Route::Table;
-    finished_hand(app_, seats, rows);
+    if (turn) {
+      hero_turn(app_, seats);
+    } else {
+      finished_hand(app_, seats, rows);
+    }
   }
   void update(quarro::ui::Gui& gui) override { app_.update(gui); }
 
@@ -78,6 +111,7 @@ int main(int argc, char** argv) {
   std::signal(SIGTERM, [](int) { quarro::ui::request_close_from_signal(); });
   std::uint64_t seats = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 6;
   int rows = argc > 2 ? std::atoi(argv[2]) : 1;
+  bool turn = argc > 5 && std::string(argv[5]) == "turn";
   quarro::ui::WindowOptions options = quarro::ui::main_window_options();
   options.title = "table-gallery";
   options.app_name = "table-gallery";
@@ -88,6 +122,6 @@ int main(int argc, char** argv) {
   return quarro::ui::run_gui(options, [&](quarro::ui::Gui&) {
     quarro::ui::load_fonts();
     quarro::ui::apply_theme();
-    return std::make_unique<TableGallery>(seats, rows);
+    return std::make_unique<TableGallery>(seats, rows, turn);
   });
 }

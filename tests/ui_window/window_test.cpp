@@ -230,3 +230,44 @@ TEST_F(WindowTest, HandResultFitsAtBothWindowSizes) {
     }
   }
 }
+
+TEST_F(WindowTest, AClickCountsInTheFrameAfterItsPressNotAtTheNextTimedFrame) {
+  std::string log = config_dir_ + "/../win-click.log";
+  pid_t pid = x_.start({QUARRO_GALLERY_EXE}, env(), log);
+  ASSERT_GT(pid, 0);
+  auto g = x_.wait_for_window("painter-gallery", 20);
+  ASSERT_TRUE(g.has_value()) << read_file(log);
+  Geometry geo = parse_geometry(*g);
+  std::this_thread::sleep_for(std::chrono::milliseconds(800));
+  // Press and release arrive together, between two frames of an idle window (200 ms apart).
+  for (int i = 0; i < 3; ++i) {
+    x_.run({"/usr/bin/xdotool", "mousemove", std::to_string(geo.x + 650), std::to_string(geo.y + 330), "click", "1"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+  }
+  std::string out = read_file(log);
+  int clicks = 0, late = 0;
+  for (std::size_t at = out.find("[gallery] click after "); at != std::string::npos;
+       at = out.find("[gallery] click after ", at + 1)) {
+    ++clicks;
+    long ms = std::strtol(out.c_str() + at + 22, nullptr, 10);
+    if (ms >= 150) ++late;
+  }
+  EXPECT_EQ(clicks, 3) << out;
+  EXPECT_EQ(late, 0) << "a click waited for the idle frame: " << out;
+  ::kill(pid, SIGTERM);
+  EXPECT_EQ(wait_exit(pid, 10), 0);
+}
+
+TEST_F(WindowTest, WindowClassIsTheApplicationsName) {
+  seed_config("{\"law_confirmed\": true}");
+  std::string log = config_dir_ + "/../win-class.log";
+  pid_t pid = start_program(log);
+  ASSERT_GT(pid, 0);
+  ASSERT_TRUE(x_.wait_for_window("柘岚德扑AI", 20).has_value()) << read_file(log);
+  std::string id = x_.run({"/usr/bin/xdotool", "search", "--name", "柘岚德扑AI"});
+  id = id.substr(0, id.find('\n'));
+  std::string cls = x_.run({"/usr/bin/xprop", "-id", id, "WM_CLASS"});
+  EXPECT_NE(cls.find("\"quarro-desktop\", \"quarro-desktop\""), std::string::npos) << cls;
+  ::kill(pid, SIGTERM);
+  EXPECT_EQ(wait_exit(pid, 10), 0);
+}
