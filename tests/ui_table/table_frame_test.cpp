@@ -16,6 +16,8 @@
 #include "ui/widgets.hpp"
 #include <imgui_internal.h>
 #include <string_view>
+#include <map>
+#include "ui/theme.hpp"
 #include "ui/table.hpp"
 #include "ui/theme.hpp"
 #include "ui_common/headless_imgui.hpp"
@@ -288,6 +290,47 @@ TEST_F(WholeFrameTest, SpaceAtTheTopOfAWindowIsTheFullGap) {
   EXPECT_EQ(ImGui::GetCursorPosY(), after - ImGui::GetStyle().ItemSpacing.y + 6.0f);
   ImGui::End();
   ImGui::Render();
+}
+
+TEST_F(WholeFrameTest, TextsOnOneRowOfTheHandLogKeepAGap) {
+  // "你" (green) and "跟注 20" (light) share a row of the log: between the last green glyph and
+  // the first light one there must be the row's spacing, not a few pixels of bearing.
+  app_->config.law_confirmed = true;
+  deal_hand(6);
+  frames(2);
+  ImDrawList* list = nullptr;
+  for (ImGuiWindow* w : ImGui::GetCurrentContext()->Windows) {
+    if (std::string_view(w->Name).find("##hand_log") != std::string_view::npos) list = w->DrawList;
+  }
+  ASSERT_NE(list, nullptr);
+  // Glyphs are quads of four vertices; a row is the glyphs whose centres lie within 5 px.
+  struct Glyph {
+    float x0, x1, cy;
+    bool green;
+  };
+  std::vector<Glyph> glyphs;
+  const ImU32 green = rgb(colour::green), light = rgb(colour::strong_text);
+  const auto& vb = list->VtxBuffer;
+  for (int i = 0; i + 3 < vb.Size; i += 4) {
+    ImU32 c = vb[i].col;
+    if ((c != green && c != light) || vb[i + 2].col != c) continue;
+    glyphs.push_back({vb[i].pos.x, vb[i + 2].pos.x, (vb[i].pos.y + vb[i + 2].pos.y) / 2, c == green});
+  }
+  int checked = 0;
+  for (const Glyph& g : glyphs) {
+    if (!g.green) continue;
+    // The light glyph nearest to the right of this green one on its row, and whether another green
+    // glyph lies between (then this is not the row's last green glyph).
+    float next_light = 1e9f, next_green = 1e9f;
+    for (const Glyph& o : glyphs) {
+      if (std::abs(o.cy - g.cy) > 5 || o.x0 < g.x1 - 0.5f) continue;
+      (o.green ? next_green : next_light) = std::min(o.green ? next_green : next_light, o.x0);
+    }
+    if (next_light > 1e8f || next_green < next_light) continue;
+    EXPECT_GE(next_light - g.x1, 5.0f) << "at y " << g.cy;
+    ++checked;
+  }
+  EXPECT_GT(checked, 0);
 }
 
 TEST_F(WholeFrameTest, ControlPanelHoldsItsContentInEveryMode) {

@@ -214,13 +214,17 @@ TEST_F(WindowTest, HandResultFitsAtBothWindowSizes) {
         Geometry geo = parse_geometry(*g);
         EXPECT_EQ(geo.w, size.w);
         EXPECT_EQ(geo.h, size.h);
-        std::this_thread::sleep_for(std::chrono::milliseconds(900));
-        Image img = shot(name);
         // "继续": 96 x 30 of green in the bottom panel, 18 px in from the page's left edge, and
-        // 12 px of panel fill below it.
+        // 12 px of panel fill below it. A loaded machine may take a while for the first frames.
         int page_x = geo.x + 212;
         int bottom = geo.y + geo.h;
-        int green = count_in_rect(img, page_x + 18, bottom - 80, page_x + 18 + 96, bottom - 12, 0x34D399);
+        Image img;
+        int green = 0;
+        for (int attempt = 0; attempt < 20 && green <= 96 * 30 * 8 / 10; ++attempt) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(attempt == 0 ? 900 : 300));
+          img = shot(name);
+          green = count_in_rect(img, page_x + 18, bottom - 80, page_x + 18 + 96, bottom - 12, 0x34D399);
+        }
         EXPECT_GT(green, 96 * 30 * 8 / 10) << "the continue button is cut";
         EXPECT_EQ(count_in_rect(img, page_x, bottom - 11, page_x + 400, bottom, 0x34D399), 0)
             << "the row reaches into the panel's bottom margin";
