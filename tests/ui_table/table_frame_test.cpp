@@ -17,6 +17,8 @@
 #include <imgui_internal.h>
 #include <string_view>
 #include <map>
+#include <fstream>
+#include "api/config.hpp"
 #include "ui/theme.hpp"
 #include "ui/table.hpp"
 #include "ui/theme.hpp"
@@ -331,6 +333,22 @@ TEST_F(WholeFrameTest, TextsOnOneRowOfTheHandLogKeepAGap) {
     ++checked;
   }
   EXPECT_GT(checked, 0);
+}
+
+TEST_F(WholeFrameTest, ASettingThatCannotBeSavedIsSaidInAToast) {
+  app_->config.law_confirmed = true;
+  app_->route = Route::Home;
+  // The configuration folder would have to be made inside a plain file.
+  std::ofstream(dir_ / "plain") << "x";
+  ::setenv("QUARRO_CONFIG_DIR", (dir_ / "plain" / "config").c_str(), 1);
+  EXPECT_FALSE(api::save_config(app_->config));
+  frames(1);
+  ASSERT_FALSE(app_->toasts.empty());
+  EXPECT_NE(app_->toasts.back().text.find("设置保存失败"), std::string::npos);
+  EXPECT_EQ(app_->toasts.back().colour, colour::red);
+  std::size_t shown = app_->toasts.size();
+  frames(1);
+  EXPECT_EQ(app_->toasts.size(), shown) << "one toast per failure, not one per frame";
 }
 
 TEST_F(WholeFrameTest, ControlPanelHoldsItsContentInEveryMode) {

@@ -1,7 +1,8 @@
 // The table page at the end of a hand, in a real window of a given size: the application's own
 // frame (sidebar, page, layout) over a table state built here. For the screenshot test and for a
 // person to look at. Usage: table-gallery SEATS WINNER_ROWS WIDTH HEIGHT [turn]
-// With "turn" the table shows the hero's turn on the flop instead, with bets before every seat.
+// With "turn" the table shows the hero's turn on the flop instead, with bets before every seat;
+// with "lost" that turn after the connection was given up.
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
@@ -89,12 +90,19 @@ void hero_turn(quarro::ui::DesktopApp& app, std::uint64_t seats) {
 
 class TableGallery : public quarro::ui::GuiApp {
  public:
-  TableGallery(std::uint64_t seats, int rows, bool turn) : app_(false, {}, false) {
+  TableGallery(std::uint64_t seats, int rows, const std::string& mode) : app_(false, {}, false) {
+    bool turn = mode == "turn" || mode == "lost";
     app_.config.law_confirmed = true;
     app_.config.auto_continue = false;
     app_.route = quarro::ui::Route::Table;
     if (turn) {
       hero_turn(app_, seats);
+      if (mode == "lost") {
+        app_.conn_state = quarro::ConnState::Closed;
+        app_.table.legal.reset();
+        app_.table.acting_seat.reset();
+        app_.turn_started_at.reset();
+      }
     } else {
       finished_hand(app_, seats, rows);
     }
@@ -111,7 +119,7 @@ int main(int argc, char** argv) {
   std::signal(SIGTERM, [](int) { quarro::ui::request_close_from_signal(); });
   std::uint64_t seats = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 6;
   int rows = argc > 2 ? std::atoi(argv[2]) : 1;
-  bool turn = argc > 5 && std::string(argv[5]) == "turn";
+  std::string mode = argc > 5 ? argv[5] : "result";
   quarro::ui::WindowOptions options = quarro::ui::main_window_options();
   options.title = "table-gallery";
   options.app_name = "table-gallery";
@@ -122,6 +130,6 @@ int main(int argc, char** argv) {
   return quarro::ui::run_gui(options, [&](quarro::ui::Gui&) {
     quarro::ui::load_fonts();
     quarro::ui::apply_theme();
-    return std::make_unique<TableGallery>(seats, rows, turn);
+    return std::make_unique<TableGallery>(seats, rows, mode);
   });
 }

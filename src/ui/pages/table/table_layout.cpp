@@ -91,8 +91,13 @@ void table_page(DesktopApp& app) {
   ImVec2 avail = ImGui::GetContentRegionAvail();
   TableRegions r = table_regions(p.x, p.y, avail.x, avail.y, control_panel_height(control_content(app)));
   const ImVec2 rows(8.0f, kControlRowGap);
-  region("##controls", r.controls, colour::side_fill, ImVec2(kControlMarginX, kControlMarginY), rows,
-         [&] { table_control_panel(app); });
+  region("##controls", r.controls, colour::side_fill, ImVec2(kControlMarginX, kControlMarginY), rows, [&] {
+    // The separator line along the panel's top edge.
+    ImVec2 w = ImGui::GetWindowPos();
+    ImGui::GetWindowDrawList()->AddLine(ImVec2(w.x, w.y + 0.5f), ImVec2(w.x + r.controls.width(), w.y + 0.5f),
+                                        rgb(colour::border), 1.0f);
+    table_control_panel(app);
+  });
   region("##hand-header", r.header, colour::panel, ImVec2(18, 10), rows, [&] { table_hand_header(app); });
   if (r.log.height() > 1.0f) {
     region("##hand-log", r.log, colour::side_fill, ImVec2(12, 12), rows, [&] { table_hand_log_panel(app); }, true);
@@ -100,9 +105,6 @@ void table_page(DesktopApp& app) {
   if (r.felt.height() > 1.0f && r.felt.width() > 1.0f) {
     region("##felt", r.felt, colour::panel, ImVec2(4, 4), rows, [&] { table_felt(app); });
   }
-  // The separator line along the control panel's top edge.
-  ImGui::GetWindowDrawList()->AddLine(ImVec2(r.controls.x0, r.controls.y0), ImVec2(r.controls.x1, r.controls.y0),
-                                      rgb(colour::border), 1.0f);
 }
 
 }  // namespace quarro::ui
