@@ -1,6 +1,9 @@
 #include "api/config.hpp"
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <mutex>
 #include <exception>
 #include <tuple>
 
@@ -124,15 +127,68 @@ Config protect_secrets(const Config& config) {
   return out;
 }
 
+namespace {
+
+// Set when an unreadable config.json could not be moved aside: writing the defaults over it would
+// lose the saved login and settings, so nothing is saved in this run.
+std::mutex g_blocked_mu;
+std::optional<std::filesystem::path> g_blocked_path;
+std::atomic<bool> g_save_failed{false};
+
+bool saving_blocked(const std::filesystem::path& path) {
+  std::lock_guard lock(g_blocked_mu);
+  return g_blocked_path == path;
+}
+
+// Moves the unreadable file aside and says so in one line; `why` is the reason in the line.
+void set_aside_unreadable(const std::filesystem::path& path, const std::string& why) {
+  std::int64_t secs = std::chrono::duration_cast<std::chrono::seconds>(
+                          std::chrono::system_clock::now().time_since_epoch())
+                          .count();
+  std::filesystem::path aside = unreadable_config_path(path, secs);
+  for (int n = 1; n < 100 && std::filesystem::exists(aside); ++n) {
+    aside = unreadable_config_path(path, secs);
+    aside += "." + std::to_string(n);
+  }
+  std::error_code ec;
+  std::filesystem::rename(path, aside, ec);
+  if (ec) {
+    std::lock_guard lock(g_blocked_mu);
+    g_blocked_path = path;
+    fmt::print(stderr, "[config] {},使用默认配置;原文件无法另存,本次运行不会写入 config.json\n", why);
+  } else {
+    fmt::print(stderr, "[config] {},使用默认配置;原文件已另存为 {}\n", why, aside.filename().string());
+  }
+  std::fflush(stderr);
+}
+
+}  // namespace
+
+std::filesystem::path unreadable_config_path(const std::filesystem::path& config_path, std::int64_t unix_seconds) {
+  std::filesystem::path out = config_path;
+  out += ".unreadable-" + std::to_string(unix_seconds);
+  return out;
+}
+
 Config load_config() {
   try {
-    auto text = platform::read_file_whole(config_file_path(), kMaxConfigBytes);
-    if (!text || !json::is_valid_utf8(*text)) return Config{};
+    const std::filesystem::path path = config_file_path();
+    std::error_code ec;
+    // Something that is not a file of ours (a folder) is left alone: it holds no settings to keep.
+    if (!std::filesystem::is_regular_file(path, ec)) return Config{};
+    auto text = platform::read_file_whole(path, kMaxConfigBytes);
+    if (!text) {
+      set_aside_unreadable(path, "config.json 无法读取(" + text.error() + ")");
+      return Config{};
+    }
+    if (!json::is_valid_utf8(*text)) {
+      set_aside_unreadable(path, "config.json 不是 UTF-8 文本");
+      return Config{};
+    }
     auto parsed = parse_config(*text);
     if (!parsed) {
       // The reader's text names the place and the rule, never the input (which may hold a token).
-      fmt::print(stderr, "[config] 解析失败({}),使用默认配置\n", parsed.error());
-      std::fflush(stderr);
+      set_aside_unreadable(path, fmt::format("解析失败({})", parsed.error()));
       return Config{};
     }
     return unprotect_secrets(std::move(*parsed));
@@ -141,16 +197,24 @@ Config load_config() {
   }
 }
 
-void save_config(const Config& config) {
+bool save_config(const Config& config) {
+  bool ok = false;
   try {
     const std::filesystem::path path = config_file_path();
-    if (path.has_parent_path()) (void)platform::create_private_dirs(path.parent_path());
-    const std::string text = format_config(protect_secrets(config));
-    (void)platform::write_file_atomic(path, text, 0600);
+    if (!saving_blocked(path)) {
+      if (path.has_parent_path()) (void)platform::create_private_dirs(path.parent_path());
+      const std::string text = format_config(protect_secrets(config));
+      ok = static_cast<bool>(platform::write_file_atomic(path, text, 0600));
+    }
   } catch (const std::exception&) {
-    // Saving reports nothing; the record in memory stays as it is.
+    ok = false;
   }
+  // The record in memory stays as it is either way; the window tells the user.
+  if (!ok) g_save_failed = true;
+  return ok;
 }
+
+bool take_config_save_failure() { return g_save_failed.exchange(false); }
 
 std::string resolve_api_base(const Config& config) {
   if (config.server == "custom") {

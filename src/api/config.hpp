@@ -45,16 +45,24 @@ struct Config {
 // on every call; touches no file. Its parent folder holds the local archive.
 std::filesystem::path config_file_path();
 
-// Reads config.json. A missing or unreadable file (or one that is not UTF-8) gives the defaults
-// silently; a malformed one gives the defaults and the line "[config] 解析失败(...),使用默认配置"
-// on standard error. Protected secrets are opened; one that cannot be opened (key of another
-// user or machine) drops the login (token) or only the refresh token (supa_refresh).
+// Reads config.json. A missing file gives the defaults silently. A file that is there but cannot
+// be used (unreadable, over the size limit, not UTF-8, malformed) gives the defaults too, and is
+// first renamed aside to "config.json.unreadable-{unix seconds}" so that no later save overwrites
+// the login and settings in it; one line on standard error says why and where it went. When it
+// cannot be moved, nothing is saved in this run. Protected secrets are opened; one that cannot be
+// opened (key of another user or machine) drops the login (token) or only the refresh token.
 Config load_config();
 
 // Writes the whole record (secrets protected; a secret that cannot be protected is written as
-// null and stays only in memory). Creates the folder first. Failures are swallowed: the program
-// goes on with the record in memory.
-void save_config(const Config& config);
+// null and stays only in memory). Creates the folder first. On failure the program goes on with
+// the record in memory; the result is false and take_config_save_failure() reports it once.
+bool save_config(const Config& config);
+
+// True once after one or more saves failed (the window shows it as a toast).
+bool take_config_save_failure();
+
+// Where an unreadable config.json is kept: beside it, "config.json.unreadable-{unix seconds}".
+std::filesystem::path unreadable_config_path(const std::filesystem::path& config_path, std::int64_t unix_seconds);
 
 // The strict reading of the file's text, secrets as stored. The error text is the reader's
 // description with line and column, never a piece of the input.

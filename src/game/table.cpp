@@ -173,6 +173,7 @@ class Applier {
     // The server's all-in flag comes after the wording, which follows our own arithmetic.
     if (e.is_allin) s.all_in = true;
     s.act = text;
+    s.act_street = t_.street;
 
     if (e.uncalled_returned) {
       SeatState& u = t_.seats[e.uncalled_returned->seat];

@@ -29,6 +29,7 @@ inline constexpr std::uint64_t kChipLimit = std::uint64_t{1} << 48;
 struct SeatState {
   std::string name;
   std::string act;  // wording of the seat's last action in this hand
+  std::uint64_t act_street = 0;  // the street (0 preflop .. 3 river) on which `act` was taken
   std::string pos;  // position label; empty until the first hand starts
   std::uint64_t stack = kStartingStack;
   std::uint64_t bet = 0;       // on the street in progress

@@ -72,9 +72,12 @@ bool looks_like_installer(std::string_view first) {
   return first.size() >= 2 && first.substr(0, 2) == "#!";
 }
 
-bool launch_installer(const std::filesystem::path& installer, const std::string& public_key_base64,
-                      unsigned delay_seconds) {
-  if (!verify_installer(installer, public_key_base64)) return false;
+LaunchResult launch_installer(const std::filesystem::path& installer, const std::string& public_key_base64,
+                              unsigned delay_seconds) {
+  if (!verify_installer(installer, public_key_base64)) return LaunchResult::SignatureInvalid;
+  // The exec happens after the delay, when nobody is left to hear that it failed: check now that
+  // it can succeed.
+  if (::access(installer.c_str(), X_OK) != 0) return LaunchResult::NotStarted;
   // Everything the children need is prepared before fork: after it only async-signal-safe calls.
   std::string path = installer.string();
   std::vector<char*> argv;
@@ -83,12 +86,12 @@ bool launch_installer(const std::filesystem::path& installer, const std::string&
   argv.push_back(nullptr);
 
   int ready[2];
-  if (::pipe2(ready, O_CLOEXEC) != 0) return false;
+  if (::pipe2(ready, O_CLOEXEC) != 0) return LaunchResult::NotStarted;
   pid_t child = ::fork();
   if (child < 0) {
     ::close(ready[0]);
     ::close(ready[1]);
-    return false;
+    return LaunchResult::NotStarted;
   }
   if (child == 0) {
     // Own session, then a grandchild so that the installer outlives us and is never our zombie.
@@ -117,7 +120,7 @@ bool launch_installer(const std::filesystem::path& installer, const std::string&
   int status = 0;
   while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
   }
-  return n == 1 && ok == 1;
+  return n == 1 && ok == 1 ? LaunchResult::Started : LaunchResult::NotStarted;
 }
 
 }  // namespace quarro::platform

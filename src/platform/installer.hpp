@@ -28,10 +28,16 @@ bool looks_like_installer(std::string_view first_bytes);
 
 inline constexpr const char* kInstallerArgs[] = {"/VERYSILENT", "/SUPPRESSMSGBOXES", "/NORESTART"};
 
+enum class LaunchResult {
+  Started,
+  SignatureInvalid,  // the file does not carry the publisher's valid signature
+  NotStarted,        // signed, but it cannot be run or the launcher could not be started
+};
+
 // Verifies the installer once more, then starts it `delay_seconds` later in a session of its own,
 // with the three installer arguments; the path is handed to exec as data, no shell is involved.
-// False when the verification failed or the launcher could not be started (nothing runs then).
-bool launch_installer(const std::filesystem::path& installer, const std::string& public_key_base64,
-                      unsigned delay_seconds = 3);
+// Nothing runs unless the result is Started.
+LaunchResult launch_installer(const std::filesystem::path& installer, const std::string& public_key_base64,
+                              unsigned delay_seconds = 3);
 
 }  // namespace quarro::platform

@@ -89,10 +89,10 @@ float draw_update_panel(DesktopApp& app, Gui& gui, ImVec2 origin, float width, d
       if (busy) {
         push_toast(app, "先结束当前对局/练习,再一键更新", colour::amber);
       } else if (const auto* ready = std::get_if<UpdateReady>(&state)) {
-        if (platform::launch_installer(ready->path, platform::publisher_public_key())) {
-          gui.close();  // the normal close path saves config.json
-        } else {
-          app.update_state->set(UpdateFailed{kSignatureFailedText});
+        switch (platform::launch_installer(ready->path, platform::publisher_public_key())) {
+          case platform::LaunchResult::Started: gui.close(); break;  // the normal close path saves config.json
+          case platform::LaunchResult::SignatureInvalid: app.update_state->set(UpdateFailed{kSignatureFailedText}); break;
+          case platform::LaunchResult::NotStarted: app.update_state->set(UpdateFailed{kInstallerNotStartedText}); break;
         }
       } else if (!std::holds_alternative<UpdateDownloading>(state)) {
         spawn_update_download(meta, app.update_state, [] { glfwPostEmptyEvent(); });
@@ -253,6 +253,9 @@ void DesktopApp::update(Gui& gui) {
   }
   ImGui::End();
 
+  // The profile dialog takes the saved values again each time it opens.
+  if (dialog != kDialogProfile) profile_filled = false;
+
   // The open dialog over a backdrop that takes every click.
   if (dialog) {
     ImGui::SetNextWindowPos(origin);
@@ -266,7 +269,7 @@ void DesktopApp::update(Gui& gui) {
     ImGui::PopStyleColor();
     ImGui::SetNextWindowPos(ImVec2(origin.x + size.x * 0.5f, origin.y + size.y * 0.5f), ImGuiCond_Always,
                             ImVec2(0.5f, 0.5f));
-    ImGui::SetNextWindowSizeConstraints(ImVec2(500, 0), ImVec2(500, size.y - 40));
+    ImGui::SetNextWindowSizeConstraints(ImVec2(500, 0), ImVec2(500, size.y - kDialogScreenMargin));
     ImGui::PushStyleColor(ImGuiCol_WindowBg, rgb(colour::side_fill));
     ImGui::PushStyleColor(ImGuiCol_Border, rgb(colour::border));
     ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 1.0f);
@@ -279,6 +282,11 @@ void DesktopApp::update(Gui& gui) {
     ImGui::End();
     ImGui::PopStyleVar(3);
     ImGui::PopStyleColor(2);
+  }
+
+  // A setting that could not be written is said once per failed save (or burst of them).
+  if (api::take_config_save_failure()) {
+    push_toast(*this, "设置保存失败:无法写入 config.json,本次更改只在本次运行中有效", colour::red);
   }
 
   draw_toasts(toasts, now());

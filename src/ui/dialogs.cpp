@@ -1,6 +1,7 @@
 #include "ui/dialogs.hpp"
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <algorithm>
 #include <cmath>
@@ -63,9 +64,20 @@ void draw_guide(DesktopApp& app, const UsageGuide& g) {
   vgap(4);
   if (*g.subtitle) wrapped_text_at(13.0f, rgb(colour::strong_text), g.subtitle);
   vgap(8);
-  // The dialog sizes itself to its content, so the scroll area takes what the window leaves.
-  float h = std::max(ImGui::GetMainViewport()->WorkSize.y - 330.0f, 160.0f);
-  ImGui::BeginChild("##guide", ImVec2(0, h), false);
+  // The dialog sizes itself to its content: the scroll area is as tall as its sections (measured
+  // in the previous frame, as the dialog's own size is) unless that leaves no room below it.
+  ImGui::PushID(g.route);
+  float available = ImGui::GetMainViewport()->WorkSize.y - kDialogScreenMargin - ImGui::GetStyle().WindowPadding.y -
+                    ImGui::GetCursorPosY();
+  float content = 0.0f;
+  {
+    ImGuiWindow* parent = ImGui::GetCurrentWindow();
+    ImGuiID id = parent->GetID("##guide");
+    char name[256];
+    std::snprintf(name, sizeof name, "%s/%s_%08X", parent->Name, "##guide", id);
+    if (ImGuiWindow* child = ImGui::FindWindowByName(name)) content = child->ContentSize.y;
+  }
+  ImGui::BeginChild("##guide", ImVec2(0, guide_scroll_height(available, content)), false);
   for (std::size_t i = 0; i < g.sections.size(); ++i) {
     if (i > 0) vgap(6);
     ImGui::Separator();
@@ -73,6 +85,7 @@ void draw_guide(DesktopApp& app, const UsageGuide& g) {
     for (const char* line : g.sections[i].lines) wrapped_text_at(12.5f, rgb(colour::secondary_text), std::string("· ") + line);
   }
   ImGui::EndChild();
+  ImGui::PopID();
   vgap(10);
   float w = std::max(ImGui::GetContentRegionAvail().x * 0.5f, 150.0f);
   ImGui::PushStyleVar(ImGuiStyleVar_FrameRounding, 9.0f);
@@ -238,6 +251,7 @@ void profile_dialog(DesktopApp& app) {
   vgap(6);
   if (!app.profile_filled) {
     // Only the first frame after opening takes the saved values; then the inputs are the user's.
+    // The flag is cleared whenever the dialog is not showing (see DesktopApp::update).
     if (app.profile_nickname.empty() && app.config.nickname) app.profile_nickname = *app.config.nickname;
     if (!app.profile_level) app.profile_level = app.config.level;
     app.profile_filled = true;
@@ -279,6 +293,10 @@ void logout_dialog(DesktopApp& app) {
 }
 
 }  // namespace
+
+float guide_scroll_height(float available, float content) {
+  return std::max(std::min(content, available - 52.0f), 160.0f);
+}
 
 const UsageGuide* usage_guide(int route) {
   for (const auto& g : guides())

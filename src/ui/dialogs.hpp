@@ -29,6 +29,13 @@ struct UsageGuide {
   std::vector<UsageGuideSection> sections;
 };
 
+// The dialog window is at most this much shorter than the window's work area.
+inline constexpr float kDialogScreenMargin = 40.0f;
+
+// Height of a usage guide's scroll area: its content's height, but at most the height left below
+// it minus 52 (the button row), and never less than 160.
+float guide_scroll_height(float available, float content);
+
 // The guide of a route (0, 3, 5, 6, 7, 8, 9, 10), or none.
 const UsageGuide* usage_guide(int route);
 

@@ -10,10 +10,14 @@
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
+#include <mutex>
+#include <utility>
 
+#include "platform/signal_wake.hpp"
 #include "platform/window_chrome.hpp"
 #include "ui/theme.hpp"
 #include "util/utf8.hpp"
+#include "util/thread.hpp"
 
 // GLFW's X11 accessor; its header would pull in the XRandR headers for this one declaration.
 extern "C" unsigned long glfwGetX11Window(GLFWwindow* window);
@@ -24,6 +28,10 @@ namespace {
 std::atomic<bool> g_close_requested{false};
 std::atomic<bool> g_loop_running{false};
 std::atomic<bool> g_raise_requested{false};
+
+// Made before any signal handler is installed (a static of this file), so a handler never
+// constructs it.
+platform::SignalWake g_close_wake;
 
 void on_glfw_error(int code, const char* text) { std::fprintf(stderr, "[window] GLFW %d: %s\n", code, text); }
 
@@ -48,11 +56,24 @@ void bake_pending_glyphs(ImGuiIO& io, bool first_frame) {
   ImGui_ImplOpenGL3_CreateFontsTexture();
   io.Fonts->ClearTexData();
 }
+
+// A signal handler may not call GLFW; it only writes to the pipe, and this thread wakes the loop.
+void start_close_watcher() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    if (!g_close_wake.ok()) return;
+    spawn_named("close-watch", [] {
+      while (g_close_wake.wait()) {
+        if (g_loop_running) glfwPostEmptyEvent();
+      }
+    });
+  });
+}
 }  // namespace
 
 void request_close_from_signal() {
   g_close_requested = true;
-  if (g_loop_running) glfwPostEmptyEvent();
+  g_close_wake.notify();
 }
 
 void request_raise_from_any_thread() {
@@ -104,6 +125,12 @@ std::function<void()> Gui::repaint_from_any_thread() const {
   };
 }
 
+void Gui::mouse_button_callback(GLFWwindow* w, int button, int action, int mods) {
+  ImGui_ImplGlfw_MouseButtonCallback(w, button, action, mods);
+  auto* gui = static_cast<Gui*>(glfwGetWindowUserPointer(w));
+  if (gui) gui->button_event_ = true;
+}
+
 void Gui::key_callback(GLFWwindow* w, int key, int scancode, int action, int mods) {
   ImGui_ImplGlfw_KeyCallback(w, key, scancode, action, mods);
   auto* gui = static_cast<Gui*>(glfwGetWindowUserPointer(w));
@@ -122,6 +149,9 @@ int run_gui(const WindowOptions& options, const std::function<std::unique_ptr<Gu
   glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 3);
   glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
   glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
+  // Without these GLFW names the window's class after its title.
+  glfwWindowHintString(GLFW_X11_CLASS_NAME, options.app_name.c_str());
+  glfwWindowHintString(GLFW_X11_INSTANCE_NAME, options.app_name.c_str());
   GLFWwindow* window = glfwCreateWindow(options.width, options.height, options.title.c_str(), nullptr, nullptr);
   if (!window) {
     std::fprintf(stderr, "[window] 无法启动图形界面:无法创建 OpenGL 窗口\n");
@@ -167,9 +197,11 @@ int run_gui(const WindowOptions& options, const std::function<std::unique_ptr<Gu
   gui.window_ = window;
   glfwSetWindowUserPointer(window, &gui);
   glfwSetKeyCallback(window, &Gui::key_callback);
+  glfwSetMouseButtonCallback(window, &Gui::mouse_button_callback);
 
   std::unique_ptr<GuiApp> app = create(gui);
   g_loop_running = true;
+  start_close_watcher();
   bool first_frame = true;
   using clock = std::chrono::steady_clock;
   while (!glfwWindowShouldClose(window)) {
@@ -190,6 +222,9 @@ int run_gui(const WindowOptions& options, const std::function<std::unique_ptr<Gu
     if (g_raise_requested.exchange(false)) gui.restore_and_raise();
     gui.repaint_now_ = false;
     gui.wake_flag_->store(false);
+    // A press seen in this frame is released (for ImGui) only in the next one; a click whose press
+    // and release came together must not wait for the next timed frame to count.
+    bool button_event = std::exchange(gui.button_event_, false);
     gui.next_frame_ = now + std::chrono::milliseconds(200);
     gui.keys_.swap(gui.incoming_);
     gui.incoming_.clear();
@@ -212,6 +247,7 @@ int run_gui(const WindowOptions& options, const std::function<std::unique_ptr<Gu
     if (first_frame) io.Fonts->ClearTexData();
     first_frame = false;
     gui.keys_.clear();
+    if (button_event) gui.repaint_now_ = true;
   }
   g_loop_running = false;
   app->on_exit(gui);

@@ -21,6 +21,8 @@ struct KeyPress {
 
 struct WindowOptions {
   std::string title;
+  // The runner's application name; the window's class under X11, so that desktops group it.
+  std::string app_name = "quarro-desktop";
   int width = 1240;
   int height = 680;
   int min_width = 980;
@@ -69,7 +71,9 @@ class Gui {
   std::chrono::steady_clock::time_point frame_time_{};
   std::shared_ptr<std::atomic<bool>> wake_flag_ = std::make_shared<std::atomic<bool>>(false);
   int windowed_x_ = 40, windowed_y_ = 40, windowed_w_ = 1240, windowed_h_ = 680;
+  bool button_event_ = false;  // a mouse button went down or up since the last frame began
   static void key_callback(GLFWwindow* w, int key, int scancode, int action, int mods);
+  static void mouse_button_callback(GLFWwindow* w, int button, int action, int mods);
 };
 
 // Opens the window, builds the application with `create` once the window and the GUI context

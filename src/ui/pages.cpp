@@ -19,6 +19,7 @@
 #include "ui/pages/workbench/workbench_page.hpp"
 #include "ui/pages/drills/drills_page.hpp"
 #include "ui/pages/charts/charts_page.hpp"
+#include "ui/pages/table/table_layout.hpp"
 #include "ui/table.hpp"
 #include "ui/request_actions.hpp"
 #include "ui/theme.hpp"
@@ -91,41 +92,6 @@ void load_newest_session(DesktopApp& app) {
   app.last_summary = newest.summary;
   app.session_hands = newest.hand_log;
   app.table.hands = newest.hand_log;
-}
-
-// One region of a page: a child window with its own fill and inner margins.
-void region(const char* id, ImVec2 size, std::uint32_t fill, ImVec2 margin, const std::function<void()>& body,
-            bool scrolls = false) {
-  ImGui::PushStyleColor(ImGuiCol_ChildBg, rgb(fill));
-  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, margin);
-  ImGuiWindowFlags flags = ImGuiWindowFlags_AlwaysUseWindowPadding;
-  if (!scrolls) flags |= ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse;
-  ImGui::BeginChild(id, size, false, flags);
-  body();
-  ImGui::EndChild();
-  ImGui::PopStyleVar();
-  ImGui::PopStyleColor();
-}
-
-// The table: the control panel at the bottom, the hand header at the top, the hand log on the
-// right and the felt in what is left.
-void table_page(DesktopApp& app) {
-  ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(0, 0));
-  ImVec2 avail = ImGui::GetContentRegionAvail();
-  const float top_h = 48.0f, bottom_h = 150.0f, log_w = 300.0f;
-  float middle_h = std::max(avail.y - top_h - bottom_h, 120.0f);
-  ImVec2 origin = ImGui::GetCursorPos();
-  region("##hand-header", ImVec2(avail.x, top_h), colour::panel, ImVec2(18, 10), [&] { table_hand_header(app); });
-  ImGui::SetCursorPos(ImVec2(origin.x, origin.y + top_h));
-  region("##felt", ImVec2(std::max(avail.x - log_w, 100.0f), middle_h), colour::panel, ImVec2(4, 4),
-         [&] { table_felt(app); });
-  ImGui::SetCursorPos(ImVec2(origin.x + std::max(avail.x - log_w, 100.0f), origin.y + top_h));
-  region("##hand-log", ImVec2(log_w, middle_h), colour::side_fill, ImVec2(12, 12), [&] { table_hand_log_panel(app); },
-         true);
-  ImGui::SetCursorPos(ImVec2(origin.x, origin.y + top_h + middle_h));
-  region("##controls", ImVec2(avail.x, std::max(avail.y - top_h - middle_h, 20.0f)), colour::side_fill, ImVec2(18, 12),
-         [&] { table_control_panel(app); });
-  ImGui::PopStyleVar();
 }
 
 }  // namespace

@@ -203,6 +203,14 @@ void handle_session_event(DesktopApp& app, SessionEvent event) {
   } else if (auto* c = std::get_if<SessionEvent::ConnectionFailed>(&v)) {
     push_toast(app, "连接断开:" + c->reason, colour::red);
     app.conn_state = ConnState::Closed;
+    // No action can reach the server any more: the bar and the hotkeys go; the table page then
+    // offers only to end the game.
+    if (!app.drill) {
+      app.table.legal.reset();
+      app.table.acting_seat.reset();
+      app.turn_started_at.reset();
+      app.table.status = "连接已断开";
+    }
   }
   // SessionEnded: nothing to do; the summary comes from finishing the session ourselves.
 }

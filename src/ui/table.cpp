@@ -105,15 +105,22 @@ void action_bar(DesktopApp& app) {
   std::uint64_t stack = hero_stack(app);
   BarButtons buttons = bar_buttons(legal, stack);
   BarAmounts amounts = bar_amounts(app.table, legal);
+  std::vector<RaisePreset> presets;
+  if (buttons.raise_area) {
+    const BetRange& range = *legal.range;
+    presets = raise_presets(amounts.facing, amounts.call, pot_figure(app.table), range.min_to, range_max(range));
+  }
+  BarWidths widths = bar_widths(ImGui::GetContentRegionAvail().x, presets.size(), buttons.raise_area,
+                                app.turn_started_at.has_value());
 
   ImGui::BeginGroup();
-  ImGui::Dummy(ImVec2(0.0f, 4.0f));
+  ImGui::SetCursorPosY(ImGui::GetCursorPosY() + 4.0f);
   ButtonLook fold{14.0f, colour::red, colour::dark_button, colour::red, 1.2f, 9.0f};
   bool fold_clicked = look_button("##fold", "弃牌", ImVec2(96.0f, 44.0f), fold, buttons.fold_enabled);
   ImGui::EndGroup();
   ImGui::SameLine(0.0f, 10.0f);
   ButtonLook green{15.0f, colour::text_on_green, colour::green, colour::green, 0.0f, 10.0f};
-  bool call_clicked = look_button("##checkcall", buttons.check_or_call_text, ImVec2(170.0f, 52.0f), green,
+  bool call_clicked = look_button("##checkcall", buttons.check_or_call_text, ImVec2(widths.call, 52.0f), green,
                                   buttons.check_or_call_enabled);
   separator_v();
 
@@ -123,12 +130,11 @@ void action_bar(DesktopApp& app) {
     const BetRange& range = *legal.range;
     std::uint64_t max = range_max(range);
     app.raise_to = clamp_raise(app.raise_to, range);
-    raise_preset_row(raise_presets(amounts.facing, amounts.call, pot_figure(app.table), range.min_to, max),
-                     app.raise_to);
+    raise_preset_row(presets, app.raise_to);
     vgap(2.0f);
-    raise_clicked = raise_to_button(app.raise_to, max, amounts.facing, range.min_to, legal);
+    raise_clicked = raise_to_button(app.raise_to, max, amounts.facing, range.min_to, legal, widths.slider);
   } else {
-    ImGui::Dummy(ImVec2(0.0f, 16.0f));
+    ImGui::SetCursorPosY(ImGui::GetCursorPosY() + 20.0f);
     text_at(13.0f, rgb(colour::dim_text), "本街无加注空间");
   }
   ImGui::EndGroup();
@@ -146,31 +152,69 @@ void action_bar(DesktopApp& app) {
 
 // ---- result area ------------------------------------------------------------------------------
 
+// A check box drawn by hand: the box and its label centred in a row of `row_h`, one click target.
+bool check_row(const char* id, const std::string& label, bool& value, float row_h) {
+  const float box = 16.0f, gap = 8.0f;
+  ImVec2 ts = measure(14.0f, label);
+  ImVec2 p = ImGui::GetCursorScreenPos();
+  bool clicked = ImGui::InvisibleButton(id, ImVec2(box + gap + ts.x, row_h));
+  bool hovered = ImGui::IsItemHovered();
+  if (clicked) value = !value;
+  ImDrawList* dl = ImGui::GetWindowDrawList();
+  ImVec2 b0(p.x, p.y + (row_h - box) / 2), b1(b0.x + box, b0.y + box);
+  dl->AddRectFilled(b0, b1, rgb(value ? colour::green : colour::dark_button), 4.0f);
+  dl->AddRect(b0, b1, rgb(value ? colour::green : (hovered ? colour::secondary_text : colour::border)), 4.0f, 0, 1.0f);
+  if (value) {
+    ImVec2 a(b0.x + 3.5f, b0.y + 8.5f), m(b0.x + 6.8f, b0.y + 11.8f), c(b0.x + 12.5f, b0.y + 4.5f);
+    dl->AddLine(a, m, rgb(colour::text_on_green), 2.0f);
+    dl->AddLine(m, c, rgb(colour::text_on_green), 2.0f);
+  }
+  dl->AddText(font(14.0f), 14.0f, ImVec2(b1.x + gap, p.y + (row_h - ts.y) / 2), rgb(colour::strong_text), label.c_str());
+  return clicked;
+}
+
+// A text centred in a row of `row_h`.
+void row_text(float size, std::uint32_t c, const std::string& text, float row_h) {
+  float top = ImGui::GetCursorPosY();
+  ImGui::SetCursorPosY(top + (row_h - measure(size, text).y) / 2);
+  text_at(size, rgb(c), text);
+}
+
 void continue_row(DesktopApp& app, const HandResult& result) {
+  const float row_h = 32.0f;
   bool over = result.session_over;
+  float top = ImGui::GetCursorPosY();
   ButtonLook green{14.0f, colour::text_on_green, colour::green, colour::green, 0.0f, 8.0f};
+  ImGui::SetCursorPosY(top + 1.0f);
   bool go = look_button("##continue", continue_label(over), ImVec2(96.0f, 30.0f), green);
-  ImGui::SameLine();
+  ImGui::SameLine(0.0f, 8.0f);
+  ImGui::SetCursorPosY(top);
   std::optional<std::uint64_t> review = review_hand_index(app.table.hands.size());
   if (!review) ImGui::BeginDisabled();
   bool review_clicked = secondary_button("复盘本手##review");
   if (!review) ImGui::EndDisabled();
-  separator_v();
-  bool auto_on = app.config.auto_continue;
+  ImGui::SameLine(0.0f, 10.0f);
+  ImGui::SetCursorPosY(top);
   {
-    FontScope f(14.0f);
-    if (ImGui::Checkbox("自动连打##auto", &auto_on)) {
-      app.config.auto_continue = auto_on;
-      app.auto_next_since.reset();
-      api::save_config(app.config);
-    }
+    ImVec2 p = ImGui::GetCursorScreenPos();
+    ImGui::GetWindowDrawList()->AddLine(ImVec2(p.x, p.y + 4), ImVec2(p.x, p.y + row_h - 4), rgb(colour::border), 1.0f);
+    ImGui::Dummy(ImVec2(1.0f, row_h));
+  }
+  ImGui::SameLine(0.0f, 10.0f);
+  ImGui::SetCursorPosY(top);
+  bool auto_on = app.config.auto_continue;
+  if (check_row("##auto", "自动连打", auto_on, row_h)) {
+    app.config.auto_continue = auto_on;
+    app.auto_next_since.reset();
+    api::save_config(app.config);
   }
   bool fire = false;
   if (app.config.auto_continue && !app.dialog) {
     if (!app.auto_next_since) app.auto_next_since = app.now();
     std::uint64_t elapsed = millis_since(app, *app.auto_next_since);
-    ImGui::SameLine();
-    text_at(12.0f, rgb(colour::amber), auto_continue_text(auto_continue_remaining(elapsed), over));
+    ImGui::SameLine(0.0f, 10.0f);
+    ImGui::SetCursorPosY(top);
+    row_text(12.0f, colour::amber, auto_continue_text(auto_continue_remaining(elapsed), over), row_h);
     if (elapsed >= kAutoContinueMs) {
       app.auto_next_since.reset();
       fire = true;
@@ -193,21 +237,23 @@ void result_area(DesktopApp& app) {
   ImGui::BeginGroup();
   text_at(14.0f, rgb(colour::strong_text), pot_line_text(result.showdown, result.hand_no, app.table.hands_target));
   vgap(4.0f);
+  ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(6.0f, ImGui::GetStyle().ItemSpacing.y));
   for (int i = 0; i < 5; ++i) {
     if (i > 0) ImGui::SameLine(0.0f, 6.0f);
     bool present = static_cast<std::size_t>(i) < result.board.size();
     paint_playing_card(present, present ? result.board[static_cast<std::size_t>(i)] : 0, 34.0f, 48.0f, false);
   }
+  ImGui::PopStyleVar();
   separator_h();
   for (std::size_t i = 0; i < result.rows.size(); ++i) {
     const ResultRow& row = result.rows[i];
     text_at(12.0f, rgb(award_name_colour(row.name, row.winner)), row.name);
     if (!row.cards.empty()) {
-      ImGui::SameLine();
+      ImGui::SameLine(0.0f, 10.0f);
       text_at(12.0f, rgb(colour::secondary_text), row.cards);
     }
     if (auto amount = award_amount_text(row.won)) {
-      ImGui::SameLine();
+      ImGui::SameLine(0.0f, 10.0f);
       text_at(12.0f, rgb(colour::green), *amount);
     }
   }
@@ -233,6 +279,17 @@ void status_line(DesktopApp& app) {
   if (shows_reconnect_line(app.conn_state)) centred(12.0f, colour::amber, "连接断开,正在重连恢复会话…");
 }
 
+// The session gave up: the game cannot go on. The hands played so far are kept by finishing.
+void connection_lost_panel(DesktopApp& app) {
+  text_at(14.0f, rgb(colour::red), "与服务器的连接已断开,重连未能成功,本局无法继续");
+  text_at(12.0f, rgb(colour::secondary_text),
+          app.table.hands.empty() ? "还没有打完的手牌;结束后可回到训练中心重新开局"
+                                  : fmt::format("已打完的 {} 手会保留在会话小结中", app.table.hands.size()));
+  vgap(8.0f);
+  ButtonLook green{14.0f, colour::text_on_green, colour::green, colour::green, 0.0f, 8.0f};
+  if (look_button("##end-lost", "结束对局", ImVec2(0.0f, 32.0f), green)) finish_practice(app);
+}
+
 }  // namespace
 
 // ---- shared pieces ----------------------------------------------------------------------------
@@ -248,7 +305,7 @@ void raise_preset_row(const std::vector<RaisePreset>& presets, std::uint64_t& ra
 }
 
 bool raise_to_button(std::uint64_t& raise_to, std::uint64_t max, std::uint64_t facing, std::uint64_t min_to,
-                     const LegalSet& legal) {
+                     const LegalSet& legal, float slider_width) {
   max = std::max(max, min_to);
   raise_to = std::clamp(raise_to, min_to, max);
   std::string label = raise_button_label(raise_to, max, facing);
@@ -261,12 +318,16 @@ bool raise_to_button(std::uint64_t& raise_to, std::uint64_t max, std::uint64_t f
   }
   {
     FontScope f(12.0f);
-    ImGui::SetNextItemWidth(220.0f);
+    // As tall as the button beside it, so that the two share one row.
+    ImGui::PushStyleVar(ImGuiStyleVar_FramePadding,
+                        ImVec2(ImGui::GetStyle().FramePadding.x, (34.0f - ImGui::GetFontSize()) / 2));
+    ImGui::SetNextItemWidth(slider_width);
     ImU64 value = raise_to, lo = min_to, hi = max;
     if (lo == hi) ImGui::BeginDisabled();
     ImGui::SliderScalar("##raise_amount", ImGuiDataType_U64, &value, &lo, &hi, format.c_str(),
                         ImGuiSliderFlags_AlwaysClamp);
     if (lo == hi) ImGui::EndDisabled();
+    ImGui::PopStyleVar();
     raise_to = std::clamp<std::uint64_t>(value, min_to, max);
   }
   ImGui::SameLine(0.0f, 8.0f);
@@ -298,7 +359,10 @@ void table_continue(DesktopApp& app) {
 // ---- the four regions -------------------------------------------------------------------------
 
 void table_control_panel(DesktopApp& app) {
-  switch (control_mode(app.table)) {
+  switch (control_mode(app.table, app.conn_state)) {
+    case ControlMode::ConnectionLost:
+      connection_lost_panel(app);
+      break;
     case ControlMode::Result:
       result_area(app);
       break;

@@ -32,6 +32,9 @@ void paint_seat(ImDrawList* painter, const SeatView& seat, const Rect& plate, fl
 void paint_card(ImDrawList* painter, bool present, std::uint8_t code, const Rect& rect);
 void paint_pot(ImDrawList* painter, const Rect& felt, std::uint64_t pot,
                const std::array<std::optional<CardCode>, 5>& board, const std::string& street_name);
+// The same with the board slots and their offsets scaled by `board_scale` (a crowded felt).
+void paint_pot(ImDrawList* painter, const Rect& felt, std::uint64_t pot,
+               const std::array<std::optional<CardCode>, 5>& board, const std::string& street_name, float board_scale);
 
 // A button drawn by hand, so that its fill, border and text follow the table's own look. A
 // disabled one is greyed and never reports a click. A size of 0 fits the text.
@@ -50,7 +53,7 @@ void separator_v();
 // The raise sizing, shared with the drill's answer bar. raise_to_button returns true when clicked.
 void raise_preset_row(const std::vector<RaisePreset>& presets, std::uint64_t& raise_to);
 bool raise_to_button(std::uint64_t& raise_to, std::uint64_t max, std::uint64_t facing, std::uint64_t min_to,
-                     const LegalSet& legal);
+                     const LegalSet& legal, float slider_width = 220.0f);
 
 // The user's move at the table, from a button: sent only when the legal set allows it.
 void perform_table_action(DesktopApp& app, HeroMove move);

@@ -67,13 +67,18 @@ void paint_card(ImDrawList* dl, bool present, std::uint8_t code, const Rect& rec
 
 void paint_pot(ImDrawList* dl, const Rect& felt, std::uint64_t pot, const std::array<std::optional<CardCode>, 5>& board,
                const std::string& street_name) {
+  paint_pot(dl, felt, pot, board, street_name, 1.0f);
+}
+
+void paint_pot(ImDrawList* dl, const Rect& felt, std::uint64_t pot, const std::array<std::optional<CardCode>, 5>& board,
+               const std::string& street_name, float k) {
   float cx = felt.cx(), cy = felt.cy();
-  if (pot != 0) text_centred(dl, 17.0f, cx, cy - 66, rgb(colour::amber), "底池 " + std::to_string(pot));
+  if (pot != 0) text_centred(dl, 17.0f, cx, cy - 66 * k, rgb(colour::amber), "底池 " + std::to_string(pot));
   for (int i = 0; i < 5; ++i) {
     const std::optional<CardCode>& card = board[static_cast<std::size_t>(i)];
-    paint_card(dl, card.has_value(), card.value_or(0), board_slot_rect(cx, cy, i));
+    paint_card(dl, card.has_value(), card.value_or(0), board_slot_rect(cx, cy, i, k));
   }
-  text_centred(dl, 12.0f, cx, cy + 53, rgba(0xFFFFFF, 120), street_name);
+  text_centred(dl, 12.0f, cx, cy + 53 * k, rgba(0xFFFFFF, 120), street_name);
 }
 
 void paint_seat(ImDrawList* dl, const SeatView& seat, const Rect& plate, float felt_cx, float felt_cy, float scale,
@@ -109,8 +114,10 @@ void paint_seat(ImDrawList* dl, const SeatView& seat, const Rect& plate, float f
 
   if (seat.bet > 0) {
     std::string text = bet_chip_text(seat.action_text, seat.bet);
-    Point c = bet_chip_centre(plate, felt_cx, felt_cy);
     float w = measure(11.0f, text).x + 16.0f, h = 20.0f;
+    // The dealer button on the plate's corner is kept free as well.
+    Rect avoid = button ? Rect{x0, y0 - 9, x1 + 9, y1} : plate;
+    Point c = bet_chip_centre(avoid, felt_cx, felt_cy, w, h);
     ImVec2 a = v(c.x - w / 2, c.y - h / 2), b = v(c.x + w / 2, c.y + h / 2);
     dl->AddRectFilled(a, b, rgba(0x000000, 190), 9.0f);
     dl->AddRect(a, b, rgb(colour::amber), 9.0f, 0, 1.0f);
@@ -141,16 +148,18 @@ void table_felt(DesktopApp& app) {
 
   std::array<std::optional<CardCode>, 5> board;
   for (std::size_t i = 0; i < board.size() && i < t.board.size(); ++i) board[i] = t.board[i];
-  paint_pot(dl, *felt, pot_figure(t), board, table_street_name(t.street));
-
   std::vector<bool> hero;
   for (const SeatState& s : t.seats) hero.push_back(s.is_hero);
-  std::vector<Rect> plates = seat_plates(*felt, t.size, hero);
-  float scale = seat_scale(t.size, felt->width());
-  for (std::size_t i = 0; i < plates.size() && i < t.seats.size(); ++i) {
+  TableScene scene = fit_table_scene(*felt, t.size, hero);
+  float dy = scene.board_cy - felt->cy();
+  paint_pot(dl, Rect{felt->x0, felt->y0 + dy, felt->x1, felt->y1 + dy}, pot_figure(t), board,
+            table_street_name(t.street), scene.board_scale);
+
+  for (std::size_t i = 0; i < scene.plates.size() && i < t.seats.size(); ++i) {
     bool acting = t.acting_seat && *t.acting_seat == i;
     bool button = t.hand_no != 0 && t.button == i;
-    paint_seat(dl, seat_view(t.seats[i]), plates[i], felt->cx(), felt->cy(), scale, acting, button, felt->y0 + 14);
+    paint_seat(dl, seat_view(t.seats[i], t.street), scene.plates[i], felt->cx(), felt->cy(), scene.seat_scale, acting,
+               button, felt->y0 + 14);
   }
 }
 

@@ -77,6 +77,15 @@ ControlMode control_mode(const TableState& table) {
   return ControlMode::Status;
 }
 
+ControlMode control_mode(const TableState& table, std::optional<ConnState> state) {
+  if (connection_lost(state)) return ControlMode::ConnectionLost;
+  return control_mode(table);
+}
+
+// The session reports Closed only when it gave up: a close the window asks for drops the session
+// first, so that report is never read.
+bool connection_lost(std::optional<ConnState> state) { return state == ConnState::Closed; }
+
 std::string status_line_text(const std::string& status) { return status.empty() ? "对局进行中…" : status; }
 
 bool shows_reconnect_line(std::optional<ConnState> state) { return state == ConnState::Reconnecting; }
@@ -112,11 +121,15 @@ float seat_scale(std::uint64_t table_size, float felt_width) {
 }
 
 std::vector<Rect> seat_plates(const Rect& felt, std::uint64_t table_size, const std::vector<bool>& hero) {
+  return seat_plates_scaled(felt, table_size, hero, seat_scale(table_size, felt.width()));
+}
+
+std::vector<Rect> seat_plates_scaled(const Rect& felt, std::uint64_t table_size, const std::vector<bool>& hero,
+                                     float s, float spread) {
   // Far more seats than any table has would only be a broken message; keep the loop bounded.
   std::uint64_t n = std::min<std::uint64_t>(layout_seat_count(table_size), 64);
-  float s = seat_scale(table_size, felt.width());
-  float cx = felt.cx(), cy = felt.cy(), rx = felt.width() / 2, ry = felt.height() / 2;
-  Rect bounds{felt.x0 - 4, felt.y0 - 4, felt.x1 + 4, felt.y1 + 4};
+  float cx = felt.cx(), cy = felt.cy(), rx = felt.width() / 2 + spread, ry = felt.height() / 2 + spread;
+  Rect bounds{felt.x0 - 4 - spread, felt.y0 - 4 - spread, felt.x1 + 4 + spread, felt.y1 + 4 + spread};
   std::vector<Rect> out;
   out.reserve(n);
   for (std::uint64_t i = 0; i < n; ++i) {
@@ -124,7 +137,12 @@ std::vector<Rect> seat_plates(const Rect& felt, std::uint64_t table_size, const 
     float x = cx + rx * static_cast<float>(std::cos(a));
     float y = cy + ry * static_cast<float>(std::sin(a));
     bool big = i < hero.size() && hero[i];
-    float w = (big ? 196.0f : 168.0f) * s, h = (big ? 124.0f : 92.0f) * s;
+    // The hero's plate holds the hero's cards, which never shrink below 82 %: it keeps at least
+    // the smallest seat scale when a crowded felt shrinks the others further.
+    float k = big ? std::max(s, 0.7f) : s;
+    float w = (big ? 196.0f : 168.0f) * k, h = (big ? 124.0f : 92.0f) * k;
+    // Beside the hero's cards (right-aligned, at least 82 %) the stack figure needs its own room.
+    if (big) w = std::max(w, kHeroPlateMinWidth);
     out.push_back(keep_rect_inside({x - w / 2, y - h / 2, x + w / 2, y + h / 2}, bounds));
   }
   return out;
@@ -149,6 +167,12 @@ SeatView seat_view(const SeatState& seat) {
   return v;
 }
 
+SeatView seat_view(const SeatState& seat, std::uint64_t current_street) {
+  SeatView v = seat_view(seat);
+  if (seat.act_street != current_street) v.action_text.clear();
+  return v;
+}
+
 Fill plate_fill(bool folded, bool acting) {
   if (folded) return {colour::card, 140};
   return {acting ? colour::dark_button : colour::card, 255};
@@ -163,6 +187,23 @@ Stroke plate_border(bool winner, bool acting) {
 std::string bet_chip_text(const std::string& action_text, std::uint64_t bet) {
   bool digit = std::any_of(action_text.begin(), action_text.end(), [](char c) { return c >= '0' && c <= '9'; });
   return fmt::format("{} ●", digit ? action_text : std::to_string(bet));
+}
+
+Point bet_chip_centre(const Rect& plate, float felt_cx, float felt_cy, float chip_w, float chip_h) {
+  Point c = bet_chip_centre(plate, felt_cx, felt_cy);
+  float dx = felt_cx - plate.cx(), dy = felt_cy - plate.cy();
+  float len = std::sqrt(dx * dx + dy * dy);
+  if (len <= 0) return c;
+  dx /= len;
+  dy /= len;
+  auto chip = [&](Point p) { return Rect{p.x - chip_w / 2, p.y - chip_h / 2, p.x + chip_w / 2, p.y + chip_h / 2}; };
+  // Step along the same direction until a 2 px gap separates the chip from its plate.
+  Rect grown{plate.x0 - 2, plate.y0 - 2, plate.x1 + 2, plate.y1 + 2};
+  for (int i = 0; i < 200 && rects_overlap(chip(c), grown); ++i) {
+    c.x += dx * 2;
+    c.y += dy * 2;
+  }
+  return c;
 }
 
 Point bet_chip_centre(const Rect& plate, float felt_cx, float felt_cy) {
@@ -196,7 +237,9 @@ std::array<Rect, 2> hole_card_rects(const Rect& plate, bool hero, float s) {
     return {Rect{x, bottom - h, x + w, bottom}, Rect{x + w + 6, bottom - h, x + 2 * w + 6, bottom}};
   }
   float w = 27 * s, h = 38 * s;
-  float x = plate.cx() - w - 3;
+  // On plates below the smallest regular scale the centred pair would run into the stack's
+  // figure; they move to the right edge as the hero's do.
+  float x = s < 0.7f - 1e-4f ? plate.x1 - 2 * w - 6 - 8 : plate.cx() - w - 3;
   return {Rect{x, bottom - h, x + w, bottom}, Rect{x + w + 6, bottom - h, x + 2 * w + 6, bottom}};
 }
 
@@ -210,9 +253,96 @@ CardFace hole_card_face(const SeatView& seat, bool present) {
   return dim_back ? CardFace::BackDimmed : CardFace::Back;
 }
 
-Rect board_slot_rect(float cx, float cy, int i) {
-  float x = cx - 150 + 62.0f * static_cast<float>(i);
-  return {x, cy - 43, x + 52, cy + 31};
+Rect board_slot_rect(float cx, float cy, int i, float k) {
+  float x = cx - 150 * k + 62.0f * k * static_cast<float>(i);
+  return {x, cy - 43 * k, x + 52 * k, cy + 31 * k};
+}
+
+Rect board_block_rect(float cx, float cy, float k) {
+  // The pot line's 17 pt text is centred 66 above the centre, the 12 pt street name 53 below.
+  float top = std::min(cy - 66 * k - 10, cy - 43 * k);
+  float bottom = std::max(cy + 53 * k + 7, cy + 31 * k);
+  return {cx - 150 * k, top, cx + 140 * k, bottom};
+}
+
+bool rects_overlap(const Rect& a, const Rect& b) {
+  return a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1;
+}
+
+Rect hero_label_band(const Rect& plate) {
+  // The acting label ends 27 above a hero with a bet; the chip's 20 px sit in between.
+  return {plate.cx() - 60, plate.y0 - 40, plate.cx() + 60, plate.y0};
+}
+
+namespace {
+
+// The board's centre height for these shapes: the felt's centre when the block is free there,
+// else the height nearest to it between the shapes above and below the block's columns.
+std::optional<float> board_centre_y(const std::vector<Rect>& shapes, float cx, float cy, float k) {
+  Rect block = board_block_rect(cx, cy, k);
+  float above = -1e9f, below = 1e9f;
+  for (const Rect& r : shapes) {
+    if (r.x1 <= block.x0 || r.x0 >= block.x1) continue;  // not in the board's columns
+    if (r.cy() < cy) {
+      above = std::max(above, r.y1);
+    } else {
+      below = std::min(below, r.y0);
+    }
+  }
+  float up = cy - block.y0, down = block.y1 - cy;  // the block's extent around its centre
+  float lo = above + up, hi = below - down;  // allowed centres
+  if (lo > hi) return std::nullopt;
+  return std::clamp(cy, lo, hi);
+}
+
+}  // namespace
+
+TableScene fit_table_scene(const Rect& felt, std::uint64_t table_size, const std::vector<bool>& hero) {
+  float base = seat_scale(table_size, felt.width());
+  float cx = felt.cx(), cy = felt.cy();
+  TableScene scene;
+  // Steps: the plates shrink to the smallest seat scale (their texts keep their sizes, so no
+  // further), then the board shrinks down to 55 %.
+  // Last, the seats may use the felt's 20 px rim.
+  struct Try {
+    float s, board_k, spread;
+  };
+  std::vector<Try> tries;
+  float floor = std::min(base, 0.6f);
+  for (float s = base; s > floor + 1e-4f; s -= 0.05f * base) tries.push_back({s, 1.0f, 0.0f});
+  for (float k = 1.0f; k > 0.55f - 1e-4f; k -= 0.05f) tries.push_back({floor, k, 0.0f});
+  for (float spread = 5.0f; spread <= 20.0f; spread += 5.0f) tries.push_back({floor, 0.55f, spread});
+  // A full table at the smallest window: the plates go on shrinking a little on the felt's rim.
+  for (float s = floor - 0.025f; s > 0.5f - 1e-4f; s -= 0.025f) tries.push_back({s, 0.55f, 20.0f});
+  for (const Try& attempt : tries) {
+    float s = attempt.s, board_k = attempt.board_k;
+    std::vector<Rect> plates = seat_plates_scaled(felt, table_size, hero, s, attempt.spread);
+    // Each plate with room for the dealer button, a disc on its top right corner.
+    std::vector<Rect> shapes;
+    for (const Rect& p : plates) shapes.push_back({p.x0, p.y0 - 9, p.x1 + 9, p.y1});
+    for (std::size_t i = 0; i < plates.size() && i < hero.size(); ++i) {
+      if (hero[i]) shapes.push_back(hero_label_band(plates[i]));
+    }
+    std::optional<float> board_y = board_centre_y(shapes, cx, cy, board_k);
+    Rect block = board_block_rect(cx, board_y.value_or(cy), board_k);
+    // A hero's band ends where its plate begins (its button room aside), so every pair counts
+    // but a plate with its own band.
+    bool clash = !board_y;
+    for (std::size_t i = 0; i < shapes.size() && !clash; ++i) {
+      if (rects_overlap(shapes[i], block)) clash = true;
+      for (std::size_t j = i + 1; j < shapes.size() && !clash; ++j) {
+        bool own_band = j >= plates.size() && i < hero.size() && hero[i];
+        clash = !own_band && rects_overlap(shapes[i], shapes[j]);
+      }
+    }
+    scene.plates = std::move(plates);
+    scene.seat_scale = s;
+    scene.board_scale = board_k;
+    scene.board_cy = board_y.value_or(cy);
+    scene.fits = !clash;
+    if (!clash) break;
+  }
+  return scene;
 }
 
 // ---- action bar -------------------------------------------------------------------------------
@@ -237,6 +367,37 @@ BarButtons bar_buttons(const LegalSet& legal, std::uint64_t hero_stack) {
   }
   b.raise_area = hero_stack > 0 && legal.range.has_value();
   return b;
+}
+
+namespace {
+constexpr float kFoldW = 96.0f, kCallGap = 10.0f, kSeparatorW = 13.0f, kRaiseButtonW = 8.0f + 128.0f;
+constexpr float kCountdownW = 12.0f + 130.0f, kChipW = 58.0f, kChipGap = 6.0f, kNoRaiseNoteW = 120.0f;
+
+float presets_width(std::size_t n) {
+  return n == 0 ? 0.0f : static_cast<float>(n) * kChipW + static_cast<float>(n - 1) * kChipGap;
+}
+}  // namespace
+
+float bar_row_width(const BarWidths& w, std::size_t presets, bool raise_area, bool countdown) {
+  float raise = raise_area ? std::max(presets_width(presets), w.slider + kRaiseButtonW) : kNoRaiseNoteW;
+  return kFoldW + kCallGap + w.call + kSeparatorW + raise + (countdown ? kCountdownW : 0.0f);
+}
+
+BarWidths bar_widths(float available, std::size_t presets, bool raise_area, bool countdown) {
+  BarWidths w;
+  float over = bar_row_width(w, presets, raise_area, countdown) - available;
+  if (raise_area && over > 0) {
+    float cut = std::min(over, std::max(0.0f, w.slider + kRaiseButtonW - presets_width(presets)));
+    w.slider -= cut;
+    over -= cut;
+  }
+  if (over > 0) {
+    float cut = std::min(over, 30.0f);
+    w.call -= cut;
+    over -= cut;
+  }
+  if (raise_area && over > 0) w.slider = std::max(120.0f, w.slider - over);
+  return w;
 }
 
 std::optional<Action> hero_action(const LegalSet& legal, HeroMove move, std::uint64_t raise_to,

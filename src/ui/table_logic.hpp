@@ -32,8 +32,12 @@ std::optional<std::string> ai_level_text(const std::string& badge, const std::st
 // "· 局号 {}" with at most 13 characters of the id; none for an empty id.
 std::optional<std::string> match_id_text(const std::string& match_id);
 
-enum class ControlMode { Result, ActionBar, Status };
+enum class ControlMode { Result, ActionBar, Status, ConnectionLost };
 ControlMode control_mode(const TableState& table);
+// The same, and ConnectionLost once the session has given up reconnecting: the game cannot go on
+// and the panel offers only the way out.
+ControlMode control_mode(const TableState& table, std::optional<ConnState> state);
+bool connection_lost(std::optional<ConnState> state);
 std::string status_line_text(const std::string& status);
 bool shows_reconnect_line(std::optional<ConnState> state);
 // "退出对局" finishes at once (no confirmation) before the first hand or once finished.
@@ -59,8 +63,14 @@ float felt_inner_radius(const Rect& felt);
 // Seats laid out: at least 2; the table size otherwise.
 std::uint64_t layout_seat_count(std::uint64_t table_size);
 float seat_scale(std::uint64_t table_size, float felt_width);
+// The hero's plate is never narrower: its cards, its label and its stack figure side by side.
+inline constexpr float kHeroPlateMinWidth = 172.0f;
 // One plate per seat of layout_seat_count(table_size); `hero[i]` (when present) enlarges seat i.
 std::vector<Rect> seat_plates(const Rect& felt, std::uint64_t table_size, const std::vector<bool>& hero);
+// The same with the plates at seat scale `s` instead of seat_scale()'s, on an ellipse and within
+// bounds `spread` px wider than the felt's.
+std::vector<Rect> seat_plates_scaled(const Rect& felt, std::uint64_t table_size, const std::vector<bool>& hero,
+                                     float s, float spread = 0.0f);
 
 // What a seat painter needs of one seat.
 struct SeatView {
@@ -78,6 +88,8 @@ struct SeatView {
 };
 std::string seat_label(const std::string& pos, const std::string& name);
 SeatView seat_view(const SeatState& seat);
+// On the game table: the seat's action text only when it was taken on the current street.
+SeatView seat_view(const SeatState& seat, std::uint64_t current_street);
 
 struct Stroke {
   std::uint32_t colour = 0;
@@ -99,6 +111,9 @@ struct Point {
   float x = 0, y = 0;
 };
 Point bet_chip_centre(const Rect& plate, float felt_cx, float felt_cy);
+// The chip's centre for a chip of this size: the point above, moved further towards the felt's
+// centre when the chip would cover its own plate (and the seat's label on it).
+Point bet_chip_centre(const Rect& plate, float felt_cx, float felt_cy, float chip_w, float chip_h);
 std::uint32_t seat_action_colour(bool winner, bool folded);
 std::string acting_label(bool hero);
 // The bottom of the acting label.
@@ -109,8 +124,27 @@ std::array<Rect, 2> hole_card_rects(const Rect& plate, bool hero, float scale);
 enum class CardFace { Empty, Face, FaceDimmed, Back, BackDimmed };
 CardFace hole_card_face(const SeatView& seat, bool present);
 
-// Board slot i (0..4) around the felt centre.
-Rect board_slot_rect(float cx, float cy, int i);
+// Board slot i (0..4) around the felt centre; `scale` shrinks the slots and their gaps.
+Rect board_slot_rect(float cx, float cy, int i, float scale = 1.0f);
+// What the centre of the felt holds: the pot line, the five board slots and the street name.
+Rect board_block_rect(float cx, float cy, float board_scale);
+
+bool rects_overlap(const Rect& a, const Rect& b);
+
+// The seats and the board fitted to one felt: the plates as the ellipse places them, shrunk (the
+// plates first, then the board too) only as far as needed so that no plate covers another, the
+// board, or the hero's acting label and chip above the hero's plate; the board moves up or down
+// from the felt's centre when that frees it.
+struct TableScene {
+  std::vector<Rect> plates;
+  float seat_scale = 1.0f;
+  float board_scale = 1.0f;
+  float board_cy = 0.0f;  // the board's centre height: the felt's centre unless seats crowd it
+  bool fits = true;  // false: even the smallest scales collide (a felt far below the window minimum)
+};
+TableScene fit_table_scene(const Rect& felt, std::uint64_t table_size, const std::vector<bool>& hero);
+// The band above the hero's plate that holds "轮到你行动" and the hero's bet chip.
+Rect hero_label_band(const Rect& plate);
 
 // ---- action bar -------------------------------------------------------------------------------
 
@@ -130,6 +164,17 @@ struct BarButtons {
   bool raise_area = false;  // the range and a stack are there
 };
 BarButtons bar_buttons(const LegalSet& legal, std::uint64_t hero_stack);
+
+// Widths in the bar that give way when the row is wider than the panel (the smallest window):
+// first the amount slider down to the preset row's width, then the check-or-call button by at most
+// 30 px, then the slider down to 120.
+struct BarWidths {
+  float call = 170.0f;
+  float slider = 220.0f;
+};
+BarWidths bar_widths(float available, std::size_t presets, bool raise_area, bool countdown);
+// The row's width with these widths.
+float bar_row_width(const BarWidths& w, std::size_t presets, bool raise_area, bool countdown);
 
 // The action a move sends, or none when the legal set does not allow it. A bet or raise is taken
 // into the range first.

@@ -45,7 +45,8 @@ using UpdateHandle = std::shared_ptr<SharedUpdateState>;
 
 inline constexpr std::uint64_t kMinInstallerBytes = 3145728;            // 3 MiB
 inline constexpr std::uint64_t kMaxInstallerBytes = 1024ull * 1048576;  // 1 GiB, a sanity cap
-inline constexpr const char* kSignatureFailedText = "安装包签名校验失败或无法启动安装程序";
+inline constexpr const char* kSignatureFailedText = "安装包签名校验失败";
+inline constexpr const char* kInstallerNotStartedText = "无法启动安装程序";
 
 // Where and how a download runs; the defaults are the production ones.
 struct DownloadOptions {

@@ -1,5 +1,7 @@
 #include "ui/widgets.hpp"
 
+#include <imgui_internal.h>
+
 #include <algorithm>
 #include <string_view>
 #include <vector>
@@ -252,7 +254,11 @@ void statement_item(float width, const std::string& title, const std::string& bo
 }
 
 void vgap(float px) {
-  ImGui::SetCursorPosY(ImGui::GetCursorPosY() - ImGui::GetStyle().ItemSpacing.y + px);
+  // The space replaces the item spacing after the previous item; at the top of a window there is
+  // no previous item and so no spacing to take back.
+  ImGuiWindow* w = ImGui::GetCurrentWindow();
+  bool at_top = w->DC.CursorPos.y <= w->DC.CursorStartPos.y;
+  ImGui::SetCursorPosY(ImGui::GetCursorPosY() - (at_top ? 0.0f : ImGui::GetStyle().ItemSpacing.y) + px);
 }
 
 void dot_cell(ImU32 col) {

@@ -5,9 +5,12 @@
 #include <string>
 #include <string_view>
 
+#include "util/build_settings.hpp"
+
 namespace quarro::ui {
 
-inline constexpr const char* kClientVersion = "0.3.9";
+// The program's own version, the one the build sets (compared with the server's versions).
+inline constexpr const char* kClientVersion = build::client_version;
 
 // Width and left margin of a page's content column for an available width.
 struct ColumnLayout {

@@ -26,7 +26,7 @@ using quarro::testing::TempDir;
 using quarro::testing::write_text;
 
 const std::string kLinePrefix = "[config] 解析失败(";
-const std::string kLineSuffix = "),使用默认配置\n";
+const std::string kLineMiddle = "),使用默认配置;原文件已另存为 config.json.unreadable-";
 
 fs::path data_file(const std::string& name) {
   return fs::path(QUARRO_SOURCE_DIR) / "tests" / "data" / "config" / name;
@@ -330,8 +330,9 @@ class ConfigFileTest : public ::testing::Test {
 struct LoadCase {
   const char* name;
   std::optional<std::string> file;  // none: no file at all
-  bool message;                     // the "[config]" line is written
+  bool message;                     // the "[config] 解析失败" line is written
   std::function<void(Config&)> expect = [](Config&) {};
+  bool aside = message;  // the file is kept under another name before anything overwrites it
 };
 
 TEST_F(ConfigFileTest, LoadEdgeCases) {
@@ -340,7 +341,7 @@ TEST_F(ConfigFileTest, LoadEdgeCases) {
       {"empty object", "{}", false},
       {"empty file", "", true},
       {"byte-order mark", "\xEF\xBB\xBF{\"server\": \"local\"}", true},
-      {"not UTF-8", "{\"nickname\": \"\xff\"}", false},
+      {"not UTF-8", "{\"nickname\": \"\xff\"}", false, [](Config&) {}, true},
       {"seats 300", R"({"server": "local", "table_seats": 300})", true},
       {"seats 7", R"({"table_seats": 7})", false, [](Config& c) { c.table_seats = 7; }},
       {"duplicate key", R"({"server": "local", "server": "prod"})", true},
@@ -364,17 +365,54 @@ TEST_F(ConfigFileTest, LoadEdgeCases) {
     c.expect(expected);
     EXPECT_EQ(got, expected);
     if (c.message) {
-      EXPECT_TRUE(err.starts_with(kLinePrefix) && err.ends_with(kLineSuffix)) << err;
+      EXPECT_TRUE(err.starts_with(kLinePrefix)) << err;
+      auto middle = err.find(kLineMiddle);
+      EXPECT_NE(middle, std::string::npos) << err;
+      EXPECT_GT(middle, kLinePrefix.size()) << "the reader's description is missing";
+    }
+    if (c.aside) {
+      // One line names the file the unreadable one was kept as; it holds the bytes unchanged,
+      // and a save now cannot overwrite them.
       EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
-      EXPECT_GT(err.size(), kLinePrefix.size() + kLineSuffix.size()) << "the reader's description is missing";
+      EXPECT_FALSE(fs::exists(file));
+      std::set<std::string> names = names_in(conf_dir);
+      ASSERT_EQ(names.size(), 1u);
+      const std::string kept = *names.begin();
+      EXPECT_TRUE(kept.starts_with("config.json.unreadable-")) << kept;
+      EXPECT_NE(err.find(kept), std::string::npos) << err;
+      EXPECT_EQ(read_text(conf_dir / kept), *c.file);
+      save_config(Config{});
+      EXPECT_EQ(read_text(conf_dir / kept), *c.file);
     } else {
       EXPECT_EQ(err, "");
-    }
-    // Loading never changes the file; the next save overwrites it.
-    if (c.file) {
-      EXPECT_EQ(read_text(file), *c.file);
+      if (c.file) EXPECT_EQ(read_text(file), *c.file);
     }
   }
+}
+
+TEST_F(ConfigFileTest, UnreadableFilesAreKeptAsideUnderFreeNames) {
+  // Over the size limit, then a second unreadable file in the same second: neither is lost.
+  put_file(std::string(17u << 20, ' '));
+  std::string err;
+  EXPECT_EQ(load_capturing(err), Config{});
+  EXPECT_NE(err.find("config.json.unreadable-"), std::string::npos) << err;
+  put_file("{\"server\": ");
+  EXPECT_EQ(load_capturing(err), Config{});
+  EXPECT_FALSE(fs::exists(file));
+  EXPECT_EQ(names_in(conf_dir).size(), 2u);
+  EXPECT_EQ(unreadable_config_path("/c/config.json", 1700000000), fs::path("/c/config.json.unreadable-1700000000"));
+}
+
+TEST_F(ConfigFileTest, AFailedSaveIsReportedOnce) {
+  (void)take_config_save_failure();  // earlier tests of this process may have failed saves
+  EXPECT_TRUE(save_config(Config{}));
+  EXPECT_FALSE(take_config_save_failure());
+  fs::remove(file);
+  fs::create_directories(file / "inside");  // a folder that cannot be replaced
+  EXPECT_FALSE(save_config(Config{}));
+  EXPECT_FALSE(save_config(Config{}));
+  EXPECT_TRUE(take_config_save_failure());
+  EXPECT_FALSE(take_config_save_failure());
 }
 
 TEST_F(ConfigFileTest, FolderInPlaceOfTheFileLoadsDefaultsSilently) {

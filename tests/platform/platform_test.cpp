@@ -16,7 +16,9 @@
 #include "platform/browser.hpp"
 #include "platform/fonts.hpp"
 #include "platform/process.hpp"
+#include "platform/signal_wake.hpp"
 #include "platform/single_instance.hpp"
+#include <csignal>
 
 namespace fs = std::filesystem;
 using namespace quarro::platform;
@@ -211,4 +213,26 @@ TEST(Browser, LoopbackHttpOnlyForThisMachine) {
     EXPECT_EQ(url_host(c.url), c.host) << c.url;
     EXPECT_EQ(is_loopback_http(c.url), c.loopback) << c.url;
   }
+}
+
+namespace {
+quarro::platform::SignalWake* g_wake_under_test = nullptr;
+void wake_from_handler(int) { g_wake_under_test->notify(); }
+}  // namespace
+
+TEST(SignalWake, AHandlerWakesTheWaitingThreadWithoutAnythingButAWrite) {
+  quarro::platform::SignalWake wake;
+  ASSERT_TRUE(wake.ok());
+  g_wake_under_test = &wake;
+  std::atomic<int> woken{0};
+  std::thread waiter([&] {
+    if (wake.wait()) ++woken;
+  });
+  auto old = std::signal(SIGUSR1, wake_from_handler);
+  // Many signals before anyone reads: the pipe never blocks the handler, one wait takes them all.
+  for (int i = 0; i < 5000; ++i) std::raise(SIGUSR1);
+  waiter.join();
+  std::signal(SIGUSR1, old);
+  EXPECT_EQ(woken.load(), 1);
+  g_wake_under_test = nullptr;
 }

@@ -56,6 +56,11 @@ TEST(ParseVersion, NewerIsStrict) {
   EXPECT_FALSE(version_newer("0.4", "0.4.0"));
 }
 
+TEST(ParseVersion, TheClientVersionIsTheBuildsOwn) {
+  // One place holds the version: the build's setting, not a second literal beside it.
+  EXPECT_EQ(kClientVersion, quarro::build::client_version);
+}
+
 TEST(Labels, StreetKeysAndPlanItems) {
   EXPECT_EQ(street_key_label("preflop"), "翻前");
   EXPECT_EQ(street_key_label("river"), "河牌");

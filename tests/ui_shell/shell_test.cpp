@@ -17,6 +17,7 @@
 #include "ui/request_actions.hpp"
 #include "ui/server_errors.hpp"
 #include "ui/session_events.hpp"
+#include "ui/table_logic.hpp"
 #include "ui/theme.hpp"
 
 using namespace quarro;
@@ -404,4 +405,19 @@ TEST_F(ShellTest, InitialRatingLabelsAndTopLeak) {
   EXPECT_FALSE(leak->count);
   app_->overview_json = json::Value{{"top_leaks", json::Value::array()}};
   EXPECT_FALSE(today_top_leak(*app_));
+}
+
+TEST_F(ShellTest, AConnectionGivenUpEndsTheTurnAndLeavesOnlyTheWayOut) {
+  LegalSet legal;
+  legal.can_fold = true;
+  legal.call_amt = 20;
+  turn(legal);
+  apply_delayed_events(*app_);
+  ASSERT_TRUE(app_->table.legal.has_value());
+  handle_session_event(*app_, SessionEvent{SessionEvent::ConnectionFailed{"重连次数用尽"}});
+  EXPECT_FALSE(app_->table.legal.has_value()) << "no action can reach the server";
+  EXPECT_FALSE(app_->turn_started_at.has_value());
+  EXPECT_EQ(control_mode(app_->table, app_->conn_state), ControlMode::ConnectionLost);
+  // Reconnecting is not lost.
+  EXPECT_EQ(control_mode(app_->table, ConnState::Reconnecting), ControlMode::Status);
 }

@@ -11,6 +11,15 @@
 
 #include "session/session_types.hpp"
 #include "ui/app.hpp"
+#include "ui/dialogs.hpp"
+#include "ui/pages/table/table_layout.hpp"
+#include "ui/widgets.hpp"
+#include <imgui_internal.h>
+#include <string_view>
+#include <map>
+#include <fstream>
+#include "api/config.hpp"
+#include "ui/theme.hpp"
 #include "ui/table.hpp"
 #include "ui/theme.hpp"
 #include "ui_common/headless_imgui.hpp"
@@ -52,15 +61,12 @@ class TableFrameTest : public ::testing::Test {
     ImGui::End();
   }
 
-  // The page as the dispatcher lays it out, `felt` giving the central panel's size.
+  // The page as the dispatcher lays it out; `felt` gives the felt's share of the page.
   void draw_frames(int frames = 2, ImVec2 felt = ImVec2(960, 520)) {
     for (int i = 0; i < frames; ++i) {
       ImGui::GetIO().DeltaTime = 1.0f / 20.0f;
       ImGui::NewFrame();
-      panel("header", ImVec2(0, 0), ImVec2(1280, 50), table_hand_header);
-      panel("felt", ImVec2(0, 50), felt, table_felt);
-      panel("log", ImVec2(980, 50), ImVec2(300, 520), table_hand_log_panel);
-      panel("control", ImVec2(0, 580), ImVec2(1280, 220), table_control_panel);
+      panel("page", ImVec2(0, 0), ImVec2(felt.x + kHandLogWidth, felt.y + 280), table_page);
       ImGui::Render();
     }
   }
@@ -218,6 +224,170 @@ TEST_F(TableFrameTest, ResultWithoutAutoContinueWaits) {
   draw_frames(3);
   EXPECT_TRUE(app_->table.hand_result.has_value());
   EXPECT_FALSE(app_->auto_next_since.has_value());
+}
+
+}  // namespace
+}  // namespace quarro::ui
+
+namespace quarro::ui {
+namespace {
+
+class WholeFrameTest : public TableFrameTest {
+ protected:
+  // Frames of the whole window, as the runner draws them.
+  void frames(int n) {
+    for (int i = 0; i < n; ++i) {
+      ImGui::GetIO().DeltaTime = 1.0f / 20.0f;
+      ImGui::NewFrame();
+      app_->update(gui_);
+      ImGui::Render();
+    }
+  }
+  Gui gui_;
+};
+
+TEST_F(WholeFrameTest, ProfileDialogTakesTheSavedValuesEachTimeItOpens) {
+  app_->config.law_confirmed = true;
+  app_->route = Route::Home;
+  app_->config.nickname = "阿明";
+  for (int round = 0; round < 2; ++round) {
+    app_->dialog = kDialogProfile;
+    frames(2);
+    EXPECT_EQ(app_->profile_nickname, "阿明") << "opening " << round + 1;
+    app_->dialog.reset();  // closed without saving
+    app_->profile_nickname.clear();
+    frames(1);
+  }
+}
+
+TEST_F(WholeFrameTest, GuideScrollAreaIsNoTallerThanItsSections) {
+  app_->config.law_confirmed = true;
+  app_->route = Route::Home;
+  ImGui::GetIO().DisplaySize = ImVec2(1280, 1400);
+  app_->dialog = 0;
+  frames(3);
+  float height = 0;
+  for (ImGuiWindow* w : ImGui::GetCurrentContext()->Windows) {
+    if (std::string_view(w->Name).find("##guide") != std::string_view::npos) height = w->Size.y;
+  }
+  ImGui::GetIO().DisplaySize = ImVec2(1280, 800);
+  EXPECT_GE(height, 160.0f);
+  EXPECT_LT(height, 1400.0f - 330.0f - 200.0f) << "the area filled the window instead of fitting its sections";
+  EXPECT_EQ(guide_scroll_height(1000, 300), 300.0f);
+  EXPECT_EQ(guide_scroll_height(300, 600), 248.0f);
+  EXPECT_EQ(guide_scroll_height(150, 600), 160.0f);
+}
+
+TEST_F(WholeFrameTest, SpaceAtTheTopOfAWindowIsTheFullGap) {
+  ImGui::NewFrame();
+  ImGui::SetNextWindowPos(ImVec2(0, 0));
+  ImGui::SetNextWindowSize(ImVec2(400, 300));
+  ImGui::Begin("gap", nullptr, ImGuiWindowFlags_NoDecoration);
+  float start = ImGui::GetCursorPosY();
+  vgap(18.0f);
+  EXPECT_EQ(ImGui::GetCursorPosY() - start, 18.0f);
+  ImGui::Dummy(ImVec2(10, 10));
+  float after = ImGui::GetCursorPosY();
+  vgap(6.0f);
+  EXPECT_EQ(ImGui::GetCursorPosY(), after - ImGui::GetStyle().ItemSpacing.y + 6.0f);
+  ImGui::End();
+  ImGui::Render();
+}
+
+TEST_F(WholeFrameTest, TextsOnOneRowOfTheHandLogKeepAGap) {
+  // "你" (green) and "跟注 20" (light) share a row of the log: between the last green glyph and
+  // the first light one there must be the row's spacing, not a few pixels of bearing.
+  app_->config.law_confirmed = true;
+  deal_hand(6);
+  frames(2);
+  ImDrawList* list = nullptr;
+  for (ImGuiWindow* w : ImGui::GetCurrentContext()->Windows) {
+    if (std::string_view(w->Name).find("##hand_log") != std::string_view::npos) list = w->DrawList;
+  }
+  ASSERT_NE(list, nullptr);
+  // Glyphs are quads of four vertices; a row is the glyphs whose centres lie within 5 px.
+  struct Glyph {
+    float x0, x1, cy;
+    bool green;
+  };
+  std::vector<Glyph> glyphs;
+  const ImU32 green = rgb(colour::green), light = rgb(colour::strong_text);
+  const auto& vb = list->VtxBuffer;
+  for (int i = 0; i + 3 < vb.Size; i += 4) {
+    ImU32 c = vb[i].col;
+    if ((c != green && c != light) || vb[i + 2].col != c) continue;
+    glyphs.push_back({vb[i].pos.x, vb[i + 2].pos.x, (vb[i].pos.y + vb[i + 2].pos.y) / 2, c == green});
+  }
+  int checked = 0;
+  for (const Glyph& g : glyphs) {
+    if (!g.green) continue;
+    // The light glyph nearest to the right of this green one on its row, and whether another green
+    // glyph lies between (then this is not the row's last green glyph).
+    float next_light = 1e9f, next_green = 1e9f;
+    for (const Glyph& o : glyphs) {
+      if (std::abs(o.cy - g.cy) > 5 || o.x0 < g.x1 - 0.5f) continue;
+      (o.green ? next_green : next_light) = std::min(o.green ? next_green : next_light, o.x0);
+    }
+    if (next_light > 1e8f || next_green < next_light) continue;
+    EXPECT_GE(next_light - g.x1, 5.0f) << "at y " << g.cy;
+    ++checked;
+  }
+  EXPECT_GT(checked, 0);
+}
+
+TEST_F(WholeFrameTest, ASettingThatCannotBeSavedIsSaidInAToast) {
+  app_->config.law_confirmed = true;
+  app_->route = Route::Home;
+  // The configuration folder would have to be made inside a plain file.
+  std::ofstream(dir_ / "plain") << "x";
+  ::setenv("QUARRO_CONFIG_DIR", (dir_ / "plain" / "config").c_str(), 1);
+  EXPECT_FALSE(api::save_config(app_->config));
+  frames(1);
+  ASSERT_FALSE(app_->toasts.empty());
+  EXPECT_NE(app_->toasts.back().text.find("设置保存失败"), std::string::npos);
+  EXPECT_EQ(app_->toasts.back().colour, colour::red);
+  std::size_t shown = app_->toasts.size();
+  frames(1);
+  EXPECT_EQ(app_->toasts.size(), shown) << "one toast per failure, not one per frame";
+}
+
+TEST_F(WholeFrameTest, ControlPanelHoldsItsContentInEveryMode) {
+  // The page as the window lays it out, at the smallest window; the panel's measured content must
+  // be what its height was computed for.
+  app_->config.law_confirmed = true;
+  ImGui::GetIO().DisplaySize = ImVec2(980, 600);
+  deal_hand(9);
+  auto content_of_controls = [] {
+    for (ImGuiWindow* w : ImGui::GetCurrentContext()->Windows) {
+      if (std::string_view(w->Name).find("##controls") != std::string_view::npos) return w;
+    }
+    return static_cast<ImGuiWindow*>(nullptr);
+  };
+  for (int rows : {1, 2}) {
+    app_->table.hand_result = result(rows == 2);
+    app_->table.hand_result->rows.resize(static_cast<std::size_t>(rows), ResultRow{"你", "A♠ K♠", 300, true});
+    frames(3);
+    ImGuiWindow* w = content_of_controls();
+    ASSERT_NE(w, nullptr);
+    float expected = control_content_height(control_content(*app_));
+    EXPECT_NEAR(w->ContentSize.y, expected, 1.0f) << rows;
+    EXPECT_NEAR(w->Size.y, expected + 2 * kControlMarginY, 1.0f) << rows;
+  }
+  app_->table.hand_result.reset();
+  LegalSet legal;
+  legal.can_fold = true;
+  legal.call_amt = 40;
+  legal.facing = 40;
+  legal.range = BetRange{80, 1960};
+  hero_turn(legal);
+  frames(3);
+  EXPECT_LE(content_of_controls()->ContentSize.y, control_content_height(control_content(*app_)) + 1.0f);
+  // The connection given up for good: no bar, the way out instead.
+  app_->conn_state = ConnState::Closed;
+  frames(3);
+  EXPECT_EQ(control_mode(app_->table, app_->conn_state), ControlMode::ConnectionLost);
+  EXPECT_NEAR(content_of_controls()->ContentSize.y, control_content_height(control_content(*app_)), 1.0f);
+  ImGui::GetIO().DisplaySize = ImVec2(1280, 800);
 }
 
 }  // namespace

@@ -457,3 +457,20 @@ TEST(AutoContinue, CountsDownInWholeSecondsRoundedUp) {
 
 }  // namespace
 }  // namespace quarro::ui
+
+namespace quarro::ui {
+namespace {
+
+TEST(SeatViewStreet, ShowsOnlyTheCurrentStreetsAction) {
+  SeatState s;
+  s.name = "老周";
+  s.act = "跟注 40";
+  s.act_street = 0;
+  EXPECT_EQ(seat_view(s, 0).action_text, "跟注 40");
+  EXPECT_EQ(seat_view(s, 1).action_text, "") << "the flop shows no preflop action";
+  s.act_street = 1;
+  EXPECT_EQ(seat_view(s, 1).action_text, "跟注 40");
+}
+
+}  // namespace
+}  // namespace quarro::ui

@@ -333,11 +333,17 @@ TEST_F(UpdateTest, LauncherRunsOnlySignedInstallersWithTheirArguments) {
   std::ofstream(installer.string() + ".sig") << key_.sign(script);
 
   TestKey other;
-  EXPECT_FALSE(platform::launch_installer(installer, other.public_base64(), 0));
-  EXPECT_FALSE(platform::launch_installer(installer, "", 0));
+  using platform::LaunchResult;
+  EXPECT_EQ(platform::launch_installer(installer, other.public_base64(), 0), LaunchResult::SignatureInvalid);
+  EXPECT_EQ(platform::launch_installer(installer, "", 0), LaunchResult::SignatureInvalid);
+
+  // Signed but not runnable: reported as not started, never as a bad signature.
+  ::chmod(installer.c_str(), 0600);
+  EXPECT_EQ(platform::launch_installer(installer, key_.public_base64(), 0), LaunchResult::NotStarted);
+  ::chmod(installer.c_str(), 0700);
 
   auto start = std::chrono::steady_clock::now();
-  ASSERT_TRUE(platform::launch_installer(installer, key_.public_base64(), 1));
+  ASSERT_EQ(platform::launch_installer(installer, key_.public_base64(), 1), LaunchResult::Started);
   for (int i = 0; i < 200 && !fs::exists(record); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(25));
   ASSERT_TRUE(fs::exists(record));
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(900)) << "started after its delay";
@@ -354,7 +360,7 @@ TEST_F(UpdateTest, LauncherRunsOnlySignedInstallersWithTheirArguments) {
   // A changed file no longer matches its signature and never runs.
   fs::remove(record);
   std::ofstream(installer, std::ios::app) << "echo tampered\n";
-  EXPECT_FALSE(platform::launch_installer(installer, key_.public_base64(), 0));
+  EXPECT_EQ(platform::launch_installer(installer, key_.public_base64(), 0), platform::LaunchResult::SignatureInvalid);
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   EXPECT_FALSE(fs::exists(record));
 }

@@ -3,7 +3,10 @@
 #include <imgui.h>
 
 #include <csignal>
+#include <chrono>
 #include <cstdint>
+#include <cstdio>
+#include <optional>
 #include <memory>
 
 #include "ui/card_painter.hpp"
@@ -51,11 +54,23 @@ class Gallery : public quarro::ui::GuiApp {
       icon_text("段位分上升 +12 → 1512 🎉", rgb(colour::strong_text));
     }
     usage_help_button();
+    // An invisible target in the bottom right corner: stdout says how long after the frame that
+    // saw the press the click was reported (a click must not wait for the next timed frame).
+    ImGui::SetCursorPos(ImVec2(600, 300));
+    if (ImGui::IsMouseClicked(ImGuiMouseButton_Left)) pressed_at_ = gui.frame_time();
+    if (ImGui::InvisibleButton("##target", ImVec2(100, 60)) && pressed_at_) {
+      auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(gui.frame_time() - *pressed_at_).count();
+      std::printf("[gallery] click after %lld ms\n", static_cast<long long>(ms));
+      std::fflush(stdout);
+    }
     ImGui::End();
     ImGui::PopStyleVar();
     ImGui::PopStyleColor();
     gui.request_repaint_after(std::chrono::milliseconds(200));
   }
+
+ private:
+  std::optional<std::chrono::steady_clock::time_point> pressed_at_;
 };
 
 }  // namespace
@@ -64,6 +79,7 @@ int main() {
   std::signal(SIGTERM, [](int) { quarro::ui::request_close_from_signal(); });
   quarro::ui::WindowOptions options;
   options.title = "painter-gallery";
+  options.app_name = "painter-gallery";
   options.width = 720;
   options.height = 380;
   options.min_width = 200;

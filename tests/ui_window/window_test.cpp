@@ -194,3 +194,89 @@ TEST_F(WindowTest, CardPainterDrawsFacesBacksAndSlots) {
   ::kill(pid, SIGTERM);
   EXPECT_EQ(wait_exit(pid, 10), 0);
 }
+
+// The end of a hand at the default and the smallest window, for 2, 6 and 9 seats, with one and two
+// winner rows. The screenshots are kept; the checks: the whole continue row is on screen inside
+// the control panel, and the green of "继续" is there in full.
+TEST_F(WindowTest, HandResultFitsAtBothWindowSizes) {
+  struct Size {
+    int w, h;
+  };
+  for (Size size : {Size{1240, 680}, Size{980, 600}}) {
+    for (int seats : {2, 6, 9}) {
+      for (int rows : {1, 2}) {
+        std::string name =
+            "table-result-" + std::to_string(size.w) + "x" + std::to_string(size.h) + "-" + std::to_string(seats) +
+            "seats-" + std::to_string(rows) + "rows";
+        SCOPED_TRACE(name);
+        std::string log = config_dir_ + "/../" + name + ".log";
+        pid_t pid = x_.start({QUARRO_TABLE_GALLERY_EXE, std::to_string(seats), std::to_string(rows),
+                              std::to_string(size.w), std::to_string(size.h)},
+                             env(), log);
+        ASSERT_GT(pid, 0);
+        auto g = x_.wait_for_window("table-gallery", 20);
+        ASSERT_TRUE(g.has_value()) << read_file(log);
+        Geometry geo = parse_geometry(*g);
+        EXPECT_EQ(geo.w, size.w);
+        EXPECT_EQ(geo.h, size.h);
+        // "继续": 96 x 30 of green in the bottom panel, 18 px in from the page's left edge, and
+        // 12 px of panel fill below it. A loaded machine may take a while for the first frames.
+        int page_x = geo.x + 212;
+        int bottom = geo.y + geo.h;
+        Image img;
+        int green = 0;
+        for (int attempt = 0; attempt < 20 && green <= 96 * 30 * 8 / 10; ++attempt) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(attempt == 0 ? 900 : 300));
+          img = shot(name);
+          green = count_in_rect(img, page_x + 18, bottom - 80, page_x + 18 + 96, bottom - 12, 0x34D399);
+        }
+        EXPECT_GT(green, 96 * 30 * 8 / 10) << "the continue button is cut";
+        EXPECT_EQ(count_in_rect(img, page_x, bottom - 11, page_x + 400, bottom, 0x34D399), 0)
+            << "the row reaches into the panel's bottom margin";
+        ::kill(pid, SIGTERM);
+        EXPECT_EQ(wait_exit(pid, 10), 0);
+      }
+    }
+  }
+}
+
+TEST_F(WindowTest, AClickCountsInTheFrameAfterItsPressNotAtTheNextTimedFrame) {
+  std::string log = config_dir_ + "/../win-click.log";
+  pid_t pid = x_.start({QUARRO_GALLERY_EXE}, env(), log);
+  ASSERT_GT(pid, 0);
+  auto g = x_.wait_for_window("painter-gallery", 20);
+  ASSERT_TRUE(g.has_value()) << read_file(log);
+  Geometry geo = parse_geometry(*g);
+  std::this_thread::sleep_for(std::chrono::milliseconds(800));
+  // Press and release arrive together, between two frames of an idle window (200 ms apart).
+  for (int i = 0; i < 3; ++i) {
+    x_.run({"/usr/bin/xdotool", "mousemove", std::to_string(geo.x + 650), std::to_string(geo.y + 330), "click", "1"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+  }
+  std::string out = read_file(log);
+  int clicks = 0, late = 0;
+  for (std::size_t at = out.find("[gallery] click after "); at != std::string::npos;
+       at = out.find("[gallery] click after ", at + 1)) {
+    ++clicks;
+    long ms = std::strtol(out.c_str() + at + 22, nullptr, 10);
+    if (ms >= 150) ++late;
+  }
+  EXPECT_EQ(clicks, 3) << out;
+  EXPECT_EQ(late, 0) << "a click waited for the idle frame: " << out;
+  ::kill(pid, SIGTERM);
+  EXPECT_EQ(wait_exit(pid, 10), 0);
+}
+
+TEST_F(WindowTest, WindowClassIsTheApplicationsName) {
+  seed_config("{\"law_confirmed\": true}");
+  std::string log = config_dir_ + "/../win-class.log";
+  pid_t pid = start_program(log);
+  ASSERT_GT(pid, 0);
+  ASSERT_TRUE(x_.wait_for_window("柘岚德扑AI", 20).has_value()) << read_file(log);
+  std::string id = x_.run({"/usr/bin/xdotool", "search", "--name", "柘岚德扑AI"});
+  id = id.substr(0, id.find('\n'));
+  std::string cls = x_.run({"/usr/bin/xprop", "-id", id, "WM_CLASS"});
+  EXPECT_NE(cls.find("\"quarro-desktop\", \"quarro-desktop\""), std::string::npos) << cls;
+  ::kill(pid, SIGTERM);
+  EXPECT_EQ(wait_exit(pid, 10), 0);
+}
