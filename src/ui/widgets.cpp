@@ -263,6 +263,15 @@ void dot_cell(ImU32 col) {
   ImGui::Dummy(ImVec2(8.0f, line));
 }
 
+void tooltip_on_hover(const std::string& text) {
+  if (!ImGui::IsItemHovered()) return;
+  ImGui::BeginTooltip();
+  ImGui::PushTextWrapPos(ImGui::GetFontSize() * 28.0f);
+  wrapped_text_at(12.0f, rgb(colour::strong_text), text);
+  ImGui::PopTextWrapPos();
+  ImGui::EndTooltip();
+}
+
 void version_label() {
   ImGui::Dummy(ImVec2(16, 0));
   ImGui::SameLine(0, 0);

@@ -56,5 +56,7 @@ void wrapped_text_at(float size, ImU32 colour, const std::string& text);
 void vgap(float px);
 // A filled dot of radius 4 in an 8 x 8 cell, used before toasts and status texts.
 void dot_cell(ImU32 colour);
+// While the last item is hovered: `text` in a tooltip, wrapped at a readable width.
+void tooltip_on_hover(const std::string& text);
 
 }  // namespace quarro::ui
