@@ -1,6 +1,8 @@
 #include "game/hand_files.hpp"
 
 #include <algorithm>
+#include <set>
+#include <string_view>
 
 #include <fmt/format.h>
 
@@ -24,6 +26,22 @@ std::optional<std::string> hand_file_name(std::uint64_t saved_at, const std::str
   return fmt::format("hand-{}-{}.json", saved_at, hand_id);
 }
 
+namespace {
+
+// The hand id of a file named "hand-{digits}-{hand_id}.json", or none for any other name.
+std::optional<std::string> hand_id_of_file(const std::string& name) {
+  constexpr std::string_view prefix = "hand-", suffix = ".json";
+  if (name.size() < prefix.size() + suffix.size() + 2 || !name.starts_with(prefix) || !name.ends_with(suffix))
+    return std::nullopt;
+  std::size_t i = prefix.size();
+  const std::size_t digits = i;
+  while (i < name.size() && name[i] >= '0' && name[i] <= '9') ++i;
+  if (i == digits || i >= name.size() || name[i] != '-') return std::nullopt;
+  return name.substr(i + 1, name.size() - suffix.size() - i - 1);
+}
+
+}  // namespace
+
 void save_imported_hands(const std::vector<ImportedHand>& hands, bool prune, std::size_t keep) {
   auto dir = hands_dir();
   if (!dir) return;
@@ -31,7 +49,14 @@ void save_imported_hands(const std::vector<ImportedHand>& hands, bool prune, std
   for (const auto& hand : hands) {
     auto name = hand_file_name(hand.saved_at, hand.hand_id);
     if (!name) continue;
-    (void)write_record_file(*dir / *name, imported_hand_file_text(hand));
+    if (!write_record_file(*dir / *name, imported_hand_file_text(hand))) continue;
+    // A hand imported again replaces its earlier file, so the folder holds each hand once.
+    for (const auto& other : list_hand_files(*dir)) {
+      if (other != *name && hand_id_of_file(other) == hand.hand_id) {
+        std::error_code ec;
+        fs::remove(*dir / other, ec);
+      }
+    }
   }
   if (prune) (void)prune_hand_files(*dir, keep);
 }
@@ -45,11 +70,13 @@ std::vector<ImportedHand> load_imported_hands(const fs::path& dir) {
   std::sort(paths.begin(), paths.end());
   std::reverse(paths.begin(), paths.end());
   std::vector<ImportedHand> out;
+  std::set<std::string> seen;
   for (const auto& p : paths) {
     auto text = read_record_file(p);
     if (!text) continue;
     auto hand = read_imported_hand(*text);
-    if (hand) out.push_back(std::move(*hand));
+    // Folders written before a re-import replaced its file may hold a hand twice: the latest wins.
+    if (hand && seen.insert(hand->hand_id).second) out.push_back(std::move(*hand));
   }
   return out;
 }

@@ -24,6 +24,7 @@
 #include "session/session_types.hpp"
 #include "ui/client_meta.hpp"
 #include "ui/gui.hpp"
+#include "ui/pages/review/real_hands_state.hpp"
 #include "ui/pages/review/review_state.hpp"
 #include "ui/routes.hpp"
 #include "ui/toasts.hpp"
@@ -133,6 +134,7 @@ class DesktopApp : public GuiApp {
   std::uint64_t review_street = 0;
   bool review_from_table = false;  // the single-hand review was opened from the table
   ReviewState review;
+  RealHandsState real_hands;
   // The street scope that "在此求解 ↗" hands to the solver workbench, until the workbench takes it.
   std::optional<std::uint8_t> pending_workbench_scope;
 

@@ -114,6 +114,8 @@ void table_page(DesktopApp& app) {
 }  // namespace
 
 void page_dispatcher(DesktopApp& app) {
+  // An import finished while another page was shown still lands in the list, with its toast.
+  poll_real_hands(app);
   switch (app.route) {
     case Route::Home: {
       if (app.me && !app.overview_json) request_overview(app);

@@ -263,6 +263,32 @@ void dot_cell(ImU32 col) {
   ImGui::Dummy(ImVec2(8.0f, line));
 }
 
+namespace {
+int resize_string(ImGuiInputTextCallbackData* data) {
+  if (data->EventFlag == ImGuiInputTextFlags_CallbackResize) {
+    auto* text = static_cast<std::string*>(data->UserData);
+    text->resize(static_cast<std::size_t>(data->BufTextLen));
+    data->Buf = text->data();
+  }
+  return 0;
+}
+}  // namespace
+
+bool multiline_text_box(const char* id, std::string& text, ImVec2 size, const std::string& hint) {
+  // This ImGui has no hint for multi-line boxes: the hint is painted over the empty box.
+  ImVec2 p = ImGui::GetCursorScreenPos();
+  bool changed = ImGui::InputTextMultiline(id, text.data(), text.capacity() + 1, size,
+                                           ImGuiInputTextFlags_CallbackResize, resize_string, &text);
+  if (text.empty()) {
+    ImVec2 pad = ImGui::GetStyle().FramePadding;
+    ImVec2 max = ImGui::GetItemRectMax();
+    ImGui::GetWindowDrawList()->PushClipRect(p, max, true);
+    ImGui::GetWindowDrawList()->AddText(ImVec2(p.x + pad.x, p.y + pad.y), rgb(colour::dim_text), hint.c_str());
+    ImGui::GetWindowDrawList()->PopClipRect();
+  }
+  return changed;
+}
+
 void tooltip_on_hover(const std::string& text) {
   if (!ImGui::IsItemHovered()) return;
   ImGui::BeginTooltip();

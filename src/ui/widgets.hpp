@@ -56,6 +56,9 @@ void wrapped_text_at(float size, ImU32 colour, const std::string& text);
 void vgap(float px);
 // A filled dot of radius 4 in an 8 x 8 cell, used before toasts and status texts.
 void dot_cell(ImU32 colour);
+// A multi-line text box editing `text` (any length), `size` as for ImGui::InputTextMultiline, with
+// `hint` drawn in the box while it is empty. True when the text changed.
+bool multiline_text_box(const char* id, std::string& text, ImVec2 size, const std::string& hint);
 // While the last item is hovered: `text` in a tooltip, wrapped at a readable width.
 void tooltip_on_hover(const std::string& text);
 

@@ -28,9 +28,6 @@ void card_title(const char* title, const char* subtitle) {
   text_at(12.0f, rgb(colour::secondary_text), subtitle);
 }
 
-// The imported real hands stand at the top of the page in both states.
-void real_hands_section(DesktopApp&) {}
-
 void range_card(const SessionSummary& s) {
   card_frame([&] {
     card_title("范围分析", "各位置入池率 vs 黄金段位参考区间(绿带)");

@@ -18,6 +18,14 @@ void review_choose_session(DesktopApp& app);
 void review_page_body(DesktopApp& app);
 void review_empty_body(DesktopApp& app);
 
+// The imported real hands at the top of the review centre: the import panel with its list, and the
+// view of the open hand.
+void real_hands_section(DesktopApp& app);
+// "解析并导入": parses and stores the paste box's text on a worker (nothing while a job runs).
+void import_pasted_hands(DesktopApp& app);
+// Takes the result of the section's background job (reading the folder, importing a paste).
+void poll_real_hands(DesktopApp& app);
+
 // A drill-down row: opens that hand of the session the page shows.
 void open_review_hand(DesktopApp& app, std::uint32_t hand_no, std::size_t row);
 
