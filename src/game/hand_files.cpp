@@ -1,6 +1,7 @@
 #include "game/hand_files.hpp"
 
 #include <algorithm>
+#include <map>
 #include <set>
 #include <string_view>
 
@@ -46,17 +47,22 @@ void save_imported_hands(const std::vector<ImportedHand>& hands, bool prune, std
   auto dir = hands_dir();
   if (!dir) return;
   (void)platform::create_private_dirs(*dir);  // a failure shows as failed writes below
+  // The files each hand id has now: a hand imported again replaces its earlier file, so the
+  // folder holds each hand once.
+  std::multimap<std::string, std::string> files_of;
+  for (const auto& other : list_hand_files(*dir)) {
+    if (auto id = hand_id_of_file(other)) files_of.emplace(*id, other);
+  }
   for (const auto& hand : hands) {
     auto name = hand_file_name(hand.saved_at, hand.hand_id);
     if (!name) continue;
     if (!write_record_file(*dir / *name, imported_hand_file_text(hand))) continue;
-    // A hand imported again replaces its earlier file, so the folder holds each hand once.
-    for (const auto& other : list_hand_files(*dir)) {
-      if (other != *name && hand_id_of_file(other) == hand.hand_id) {
-        std::error_code ec;
-        fs::remove(*dir / other, ec);
-      }
+    auto [first, last] = files_of.equal_range(hand.hand_id);
+    for (auto it = first; it != last; ++it) {
+      if (it->second != *name) remove_file_quietly(*dir / it->second);
     }
+    files_of.erase(first, last);
+    files_of.emplace(hand.hand_id, *name);
   }
   if (prune) (void)prune_hand_files(*dir, keep);
 }

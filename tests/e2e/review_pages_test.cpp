@@ -187,8 +187,15 @@ TEST_F(ReviewPagesTest, StoredSessionOpensItsHandsAlsoAfterANewGame) {
 
   // Back to the review centre, then "← 回小结" under the list.
   click(65, 307);
+  scroll_down(700, 400, 15);
   review = shot("review-again-1240");
-  int back_y = find_run(review, win_.x + column_left() + 40, win_.y + row_y + 30, win_.y + win_.h, kDarkButton, 20);
+  // The page's end: the last drill-down row (its red dot), and the button under it.
+  int last_row = -1;
+  for (int y = win_.y + 60, x = win_.x + column_left() + 16; y < win_.y + win_.h; ++y) {
+    if (review.pixel(x, y) == kRed) last_row = y;
+  }
+  ASSERT_GT(last_row, 0);
+  int back_y = find_run(review, win_.x + column_left() + 40, last_row + 30, win_.y + win_.h, kDarkButton, 20);
   ASSERT_GT(back_y, 0) << "the back button under the drill-down";
   click(column_left() + 40, back_y - win_.y);
   scroll_down(700, 400, 15);
@@ -233,6 +240,73 @@ TEST_F(ReviewPagesTest, StoredSessionOpensItsHandsAlsoAfterANewGame) {
   click(65, 307 + 54);
   shot("review-980");
   EXPECT_EQ(read_file(log_).find("[smoke]"), std::string::npos);
+}
+
+
+// The end of the first vertical run of at least `min_len` pixels of `rgb` in column x, or -1.
+int run_end(const Image& img, int x, int y0, int y1, unsigned rgb, int min_len) {
+  int mid = find_run(img, x, y0, y1, rgb, min_len);
+  if (mid < 0) return -1;
+  int y = mid;
+  while (y + 1 < y1 && img.pixel(x, y + 1) == rgb) ++y;
+  return y;
+}
+
+TEST_F(ReviewPagesTest, PastedHandImportsAndShowsItsRiverEquity) {
+  start();
+  click(65, 307);
+  // The paste box, then Ctrl+V with the fixture on the clipboard.
+  x_.run({"/usr/bin/xclip", "-selection", "clipboard", "-i",
+          std::string(QUARRO_SOURCE_DIR) + "/tests/data/handhistory/cash_showdown.txt"});
+  click(column_left() + 300, 170);
+  x_.run({"/usr/bin/xdotool", "keydown", "ctrl"});
+  x_.run({"/usr/bin/xdotool", "keydown", "v"});
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  x_.run({"/usr/bin/xdotool", "keyup", "v"});
+  x_.run({"/usr/bin/xdotool", "keyup", "ctrl"});
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  Image pasted = shot("real-hands-pasted-1240");
+
+  int button_bottom = run_end(pasted, win_.x + column_left() + 36, win_.y + 60, win_.y + win_.h, kGreen, 25);
+  ASSERT_GT(button_bottom, 0) << "the import button";
+  click(column_left() + 60, button_bottom - win_.y - 10);
+  std::this_thread::sleep_for(std::chrono::milliseconds(800));
+  std::vector<std::string> files;
+  for (const auto& e : fs::directory_iterator(root_ / "config" / "hands")) files.push_back(e.path().filename().string());
+  ASSERT_EQ(files.size(), 1u) << read_file(log_);
+  EXPECT_TRUE(files[0].ends_with("-240001.json")) << files[0];
+  Image listed = shot("real-hands-listed-1240");
+
+  // The row under the button opens the hand.
+  click(600, button_bottom - win_.y + 4 + 17);
+  Image opened = shot("real-hands-opened-1240");
+  int card_top = -1;
+  for (int y = win_.y + 60; y < win_.y + win_.h && card_top < 0; ++y) {
+    if (count_in(opened, win_.x + 212, y, win_.x + win_.w, y + 1, kCardFace) > 20) card_top = y;
+  }
+  ASSERT_GT(card_top, 0) << "the view paints the hole cards";
+  // The street tabs sit above the cards; the last one is the river.
+  int tab_y = card_top - 6 - 12;
+  std::vector<int> tabs = runs_on_row(opened, tab_y, win_.x + column_left(), win_.x + win_.w, kDarkButton, 12);
+  ASSERT_FALSE(tabs.empty());
+  click(tabs.back() - win_.x, tab_y - win_.y);
+  Image river = shot("real-hands-river-1240");
+
+  // The equity line: a row of green text wider than any name, below the cards (the green buttons
+  // are filled, text is not).
+  bool equity_line = false;
+  for (int y = card_top + 48; y < win_.y + win_.h && !equity_line; ++y) {
+    int first = -1, last = -1, n = 0;
+    for (int x = win_.x + column_left(); x < win_.x + win_.w; ++x) {
+      if (near(river.pixel(x, y), kGreen, 40)) {
+        if (first < 0) first = x;
+        last = x;
+        ++n;
+      }
+    }
+    equity_line = first >= 0 && last - first > 150 && n < (last - first) / 2;
+  }
+  EXPECT_TRUE(equity_line) << "the river tab shows the equity line";
 }
 
 }  // namespace
