@@ -263,6 +263,27 @@ void dot_cell(ImU32 col) {
   ImGui::Dummy(ImVec2(8.0f, line));
 }
 
+void draw_text_centred(ImDrawList* dl, float size, ImU32 col, float x, float cy, const std::string& text, bool right) {
+  ImFont* f = font(size);
+  ImVec2 ts = f->CalcTextSizeA(size, FLT_MAX, 0.0f, text.c_str());
+  dl->AddText(f, size, ImVec2(right ? x - ts.x : x, cy - ts.y * 0.5f), col, text.c_str());
+}
+
+bool chip_button(const std::string& label, float size, ImU32 fill, ImU32 text, float rounding, float border) {
+  FontScope f(size);
+  ImGui::PushStyleVar(ImGuiStyleVar_FrameRounding, rounding);
+  ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, border);
+  ImGui::PushStyleColor(ImGuiCol_Button, fill);
+  ImGui::PushStyleColor(ImGuiCol_ButtonHovered, fill);
+  ImGui::PushStyleColor(ImGuiCol_ButtonActive, fill);
+  ImGui::PushStyleColor(ImGuiCol_Text, text);
+  ImGui::PushStyleColor(ImGuiCol_Border, rgb(colour::border));
+  bool clicked = ImGui::Button(label.c_str());
+  ImGui::PopStyleColor(5);
+  ImGui::PopStyleVar(2);
+  return clicked;
+}
+
 namespace {
 int resize_string(ImGuiInputTextCallbackData* data) {
   if (data->EventFlag == ImGuiInputTextFlags_CallbackResize) {

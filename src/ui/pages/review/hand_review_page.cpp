@@ -15,22 +15,6 @@ namespace quarro::ui {
 
 namespace {
 
-// A small rounded button of the page (street tabs, "在此求解 ↗"); true when clicked.
-bool chip_button(const std::string& label, float size, ImU32 fill, ImU32 text, float rounding, float border) {
-  FontScope f(size);
-  ImGui::PushStyleVar(ImGuiStyleVar_FrameRounding, rounding);
-  ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, border);
-  ImGui::PushStyleColor(ImGuiCol_Button, fill);
-  ImGui::PushStyleColor(ImGuiCol_ButtonHovered, fill);
-  ImGui::PushStyleColor(ImGuiCol_ButtonActive, fill);
-  ImGui::PushStyleColor(ImGuiCol_Text, text);
-  ImGui::PushStyleColor(ImGuiCol_Border, rgb(colour::border));
-  bool clicked = ImGui::Button(label.c_str());
-  ImGui::PopStyleColor(5);
-  ImGui::PopStyleVar(2);
-  return clicked;
-}
-
 void street_tabs(DesktopApp& app, const HandRec& hand, std::size_t shown) {
   for (std::size_t i = 0; i < hand.streets.size(); ++i) {
     if (i > 0) ImGui::SameLine(0, 6);

@@ -38,26 +38,6 @@ void start_job(RealHandsState& st, std::function<Job()> work, Job::Kind failure_
   }
 }
 
-bool tab_button(const std::string& label, bool selected) {
-  FontScope f(12.5f);
-  ImGui::PushStyleVar(ImGuiStyleVar_FrameRounding, 7.0f);
-  ImU32 fill = rgb(selected ? colour::green : colour::dark_button);
-  ImGui::PushStyleColor(ImGuiCol_Button, fill);
-  ImGui::PushStyleColor(ImGuiCol_ButtonHovered, fill);
-  ImGui::PushStyleColor(ImGuiCol_ButtonActive, fill);
-  ImGui::PushStyleColor(ImGuiCol_Text, rgb(selected ? colour::text_on_green : colour::secondary_text));
-  bool clicked = ImGui::Button(label.c_str());
-  ImGui::PopStyleColor(4);
-  ImGui::PopStyleVar();
-  return clicked;
-}
-
-void text_centred(ImDrawList* dl, float size, ImU32 col, float x, float cy, const std::string& s, bool right = false) {
-  ImFont* f = font(size);
-  ImVec2 ts = f->CalcTextSizeA(size, FLT_MAX, 0.0f, s.c_str());
-  dl->AddText(f, size, ImVec2(right ? x - ts.x : x, cy - ts.y * 0.5f), col, s.c_str());
-}
-
 // One row of the list; true when clicked.
 bool hand_row(const ImportedHand& h, bool selected, int id) {
   float w = std::max(available_width(), 1.0f);
@@ -73,10 +53,10 @@ bool hand_row(const ImportedHand& h, bool selected, int id) {
     ImportedResult result = imported_row_result(h);
     float result_w = font(12.5f)->CalcTextSizeA(12.5f, FLT_MAX, 0.0f, result.text.c_str()).x;
     dl->PushClipRect(p, ImVec2(std::max(q.x - result_w - 24.0f, p.x + 12.0f), q.y), true);
-    text_centred(dl, 12.5f, rgb(colour::strong_text), p.x + 12.0f, mid - 8.0f, imported_row_title(h));
-    text_centred(dl, 11.0f, rgb(colour::secondary_text), p.x + 12.0f, mid + 9.0f, imported_row_detail(h));
+    draw_text_centred(dl, 12.5f, rgb(colour::strong_text), p.x + 12.0f, mid - 8.0f, imported_row_title(h));
+    draw_text_centred(dl, 11.0f, rgb(colour::secondary_text), p.x + 12.0f, mid + 9.0f, imported_row_detail(h));
     dl->PopClipRect();
-    text_centred(dl, 12.5f, rgb(result.colour), q.x - 14.0f, mid, result.text, true);
+    draw_text_centred(dl, 12.5f, rgb(result.colour), q.x - 14.0f, mid, result.text, true);
   }
   return clicked;
 }
@@ -105,7 +85,11 @@ void hand_view(RealHandsState& st, const ImportedHand& h) {
     for (std::size_t i = 0; i < h.streets.size(); ++i) {
       if (i > 0) ImGui::SameLine(0, 6);
       ImGui::PushID(static_cast<int>(i));
-      if (tab_button(h.streets[i].name, i == s)) st.import_street = i;
+      bool selected = i == s;
+      if (chip_button(h.streets[i].name, 12.5f, rgb(selected ? colour::green : colour::dark_button),
+                      rgb(selected ? colour::text_on_green : colour::secondary_text), 7.0f)) {
+        st.import_street = i;
+      }
       ImGui::PopID();
     }
     vgap(6);

@@ -16,13 +16,6 @@ namespace quarro::ui {
 
 namespace {
 
-// Text drawn at a point, vertically centred on `cy`; `right` aligns its right end to `x`.
-void text_centred(ImDrawList* dl, float size, ImU32 col, float x, float cy, const std::string& s, bool right = false) {
-  ImFont* f = font(size);
-  ImVec2 ts = f->CalcTextSizeA(size, FLT_MAX, 0.0f, s.c_str());
-  dl->AddText(f, size, ImVec2(right ? x - ts.x : x, cy - ts.y * 0.5f), col, s.c_str());
-}
-
 void card_title(const char* title, const char* subtitle) {
   text_at(15.0f, rgb(colour::strong_text), title);
   text_at(12.0f, rgb(colour::secondary_text), subtitle);
@@ -131,10 +124,10 @@ void drill_down(DesktopApp& app, const std::vector<HandRec>& hands) {
       float mid = p.y + 22.0f;
       ImU32 vc = rgb(review_verdict_colour(h.verdict));
       dl->AddCircleFilled(ImVec2(p.x + 16.0f, mid), 5.0f, vc, 12);
-      text_centred(dl, 13.0f, rgb(colour::strong_text), p.x + 34.0f, mid - 10.0f, drill_row_title(h));
-      text_centred(dl, 12.0f, rgb(colour::secondary_text), p.x + 34.0f, mid + 10.0f, drill_row_cards(h));
-      if (auto r = drill_row_result(h)) text_centred(dl, 12.0f, rgb(r->colour), q.x - 70.0f, mid, r->text, true);
-      text_centred(dl, 13.0f, vc, q.x - 16.0f, mid, drill_row_loss(h), true);
+      draw_text_centred(dl, 13.0f, rgb(colour::strong_text), p.x + 34.0f, mid - 10.0f, drill_row_title(h));
+      draw_text_centred(dl, 12.0f, rgb(colour::secondary_text), p.x + 34.0f, mid + 10.0f, drill_row_cards(h));
+      if (auto r = drill_row_result(h)) draw_text_centred(dl, 12.0f, rgb(r->colour), q.x - 70.0f, mid, r->text, true);
+      draw_text_centred(dl, 13.0f, vc, q.x - 16.0f, mid, drill_row_loss(h), true);
     }
     vgap(4);
   }

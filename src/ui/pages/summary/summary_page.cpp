@@ -134,18 +134,13 @@ bool decision_row(const DecisionRec& d, int id) {
     ImU32 vc = rgb(decision_verdict_colour(d.verdict));
     float mid = p.y + 23.0f;
     dl->AddCircleFilled(ImVec2(p.x + 8.0f, mid), 5.0f, vc, 12);
-    auto text = [&](float size, ImU32 col, float x, float cy, const std::string& s, bool right = false) {
-      ImFont* f = font(size);
-      ImVec2 ts = f->CalcTextSizeA(size, FLT_MAX, 0.0f, s.c_str());
-      dl->AddText(f, size, ImVec2(right ? x - ts.x : x, cy - ts.y * 0.5f), col, s.c_str());
-    };
     std::string loss = decision_row_loss(d);
     float loss_w = font(14.0f)->CalcTextSizeA(14.0f, FLT_MAX, 0.0f, loss.c_str()).x;
     dl->PushClipRect(p, ImVec2(p.x + std::max(w - loss_w - 16.0f, 24.0f), p.y + 46.0f), true);
-    text(14.0f, rgb(colour::strong_text), p.x + 24.0f, mid - 10.0f, decision_row_title(d));
-    text(12.0f, rgb(colour::secondary_text), p.x + 24.0f, mid + 10.0f, decision_row_detail(d));
+    draw_text_centred(dl, 14.0f, rgb(colour::strong_text), p.x + 24.0f, mid - 10.0f, decision_row_title(d));
+    draw_text_centred(dl, 12.0f, rgb(colour::secondary_text), p.x + 24.0f, mid + 10.0f, decision_row_detail(d));
     dl->PopClipRect();
-    text(14.0f, vc, p.x + w - 8.0f, mid, loss, true);
+    draw_text_centred(dl, 14.0f, vc, p.x + w - 8.0f, mid, loss, true);
   });
   vgap(6);
   return clicked;
