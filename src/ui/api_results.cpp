@@ -254,6 +254,7 @@ void merge_pulled(DesktopApp& app, ApiKind kind, const json::Value& answer) {
   if (merged.list_changed) {
     if (record == RecordKind::hand) app.real_hands_stale = true;
     if (record == RecordKind::scenario) app.scenarios_stale = true;
+    if (record == RecordKind::session) app.review.scan_due = true;
   }
   if (merged.upload_items) upload_user_data(app, record, std::move(*merged.upload_items));
 }

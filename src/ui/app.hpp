@@ -29,6 +29,8 @@
 #include "ui/pages/workbench/workbench_state.hpp"
 #include "ui/pages/drills/drills_state.hpp"
 #include "ui/pages/charts/charts_state.hpp"
+#include "ui/pages/review/real_hands_state.hpp"
+#include "ui/pages/review/review_state.hpp"
 #include "ui/routes.hpp"
 #include "ui/toasts.hpp"
 #include "ui/update.hpp"
@@ -145,6 +147,10 @@ class DesktopApp : public GuiApp {
 
   // Range-chart page
   ChartPageState chart_page;
+
+  // Review centre, single-hand review and real hands
+  ReviewState review;
+  RealHandsState real_hands;
 
   // Client version, announcement and update
   std::optional<ClientMeta> client_meta;

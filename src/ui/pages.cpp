@@ -20,6 +20,9 @@
 #include "ui/pages/drills/drills_page.hpp"
 #include "ui/pages/charts/charts_page.hpp"
 #include "ui/pages/table/table_layout.hpp"
+#include "ui/pages/review/hand_review_logic.hpp"
+#include "ui/pages/review/review_page.hpp"
+#include "ui/pages/summary/summary_page.hpp"
 #include "ui/table.hpp"
 #include "ui/request_actions.hpp"
 #include "ui/theme.hpp"
@@ -63,13 +66,6 @@ void navigate(DesktopApp& app, Route target) {
 
 namespace {
 
-// The body of a page whose content is not part of the shell: a card that says so.
-void page_body_placeholder() {
-  page_scaffold([] {
-    card_frame([] { wrapped_text_at(14.0f, rgb(colour::secondary_text), "此页面正在建设中。"); });
-  });
-}
-
 void scrolled_page(const std::function<void()>& body, bool space_below = true) {
   ImGui::BeginChild("##page-scroll", ImVec2(0, 0), false);
   body();
@@ -82,22 +78,12 @@ void header(DesktopApp& app, std::optional<int> guide, const std::string& title,
   if (page_header(guide, title, subtitle, badge) && guide) app.dialog = *guide;
 }
 
-// The review centre shows the newest stored session when none was finished in this run.
-void load_newest_session(DesktopApp& app) {
-  auto dir = sessions_dir();
-  if (!dir) return;
-  std::vector<SavedSession> sessions = load_saved_sessions(*dir);
-  if (sessions.empty()) return;
-  SavedSession& newest = sessions.front();
-  app.last_summary = newest.summary;
-  app.session_hands = newest.hand_log;
-  app.table.hands = newest.hand_log;
-}
-
 }  // namespace
 
 void page_dispatcher(DesktopApp& app) {
   app.request_backoff.on_page(static_cast<int>(app.route));
+  // An import finished while another page was shown still lands in the list, with its toast.
+  poll_real_hands(app);
   switch (app.route) {
     case Route::Home: {
       if (app.me) request_kind_while_missing(app, !app.overview_json, ApiKind::Overview);
@@ -120,33 +106,31 @@ void page_dispatcher(DesktopApp& app) {
       scrolled_page([&] {
         header(app, std::nullopt, "会话小结",
                "练习局已结束:虚拟筹码按会话制清零;bb/100 仅为展示统计,段位只看决策质量");
-        page_body_placeholder();
+        summary_page_body(app);
       });
       break;
     case Route::Review:
-      if (!app.last_summary) load_newest_session(app);
+      review_choose_session(app);
       if (!app.last_summary) {
-        header(app, 3, "复盘中心", "");
-        page_body_placeholder();
+        scrolled_page([&] {
+          header(app, 3, "复盘中心", "");
+          review_empty_body(app);
+        });
       } else {
         scrolled_page([&] {
           header(app, std::nullopt, "本局整体分析", "范围/策略指标由 decision_evaluated 事件聚合 · 服务端真实口径");
-          page_body_placeholder();
+          review_page_body(app);
         });
       }
       break;
     case Route::HandReview: {
-      if (app.route_param >= app.table.hands.size()) {
-        app.route = Route::Review;
-        break;
-      }
-      const HandRec hand = app.table.hands[app.route_param];
-      std::string result = "—";
-      if (hand.result_bb) result = (*hand.result_bb >= 0 ? "+" : "") + shortest_decimal(*hand.result_bb) + "bb";
+      if (!hand_review_enter(app)) break;
+      const HandRec hand = review_hand_list(app)[app.route_param];
       scrolled_page([&] {
         header(app, std::nullopt, fmt::format("手牌 #{}", hand.hand_no),
-               fmt::format("{}位 · 终池 {}bb · 结果 {}", hand.pos, shortest_decimal(hand.pot_bb), result));
-        page_body_placeholder();
+               fmt::format("{}位 · 终池 {}bb · 结果 {}", hand.pos, shortest_decimal(hand.pot_bb),
+                           hand_header_result(hand.result_bb)));
+        hand_review_body(app);
       });
       break;
     }

@@ -278,6 +278,53 @@ void hover_tooltip(const std::string& text) {
   ImGui::EndTooltip();
 }
 
+void draw_text_centred(ImDrawList* dl, float size, ImU32 col, float x, float cy, const std::string& text, bool right) {
+  ImFont* f = font(size);
+  ImVec2 ts = f->CalcTextSizeA(size, FLT_MAX, 0.0f, text.c_str());
+  dl->AddText(f, size, ImVec2(right ? x - ts.x : x, cy - ts.y * 0.5f), col, text.c_str());
+}
+
+bool chip_button(const std::string& label, float size, ImU32 fill, ImU32 text, float rounding, float border) {
+  FontScope f(size);
+  ImGui::PushStyleVar(ImGuiStyleVar_FrameRounding, rounding);
+  ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, border);
+  ImGui::PushStyleColor(ImGuiCol_Button, fill);
+  ImGui::PushStyleColor(ImGuiCol_ButtonHovered, fill);
+  ImGui::PushStyleColor(ImGuiCol_ButtonActive, fill);
+  ImGui::PushStyleColor(ImGuiCol_Text, text);
+  ImGui::PushStyleColor(ImGuiCol_Border, rgb(colour::border));
+  bool clicked = ImGui::Button(label.c_str());
+  ImGui::PopStyleColor(5);
+  ImGui::PopStyleVar(2);
+  return clicked;
+}
+
+namespace {
+int resize_string(ImGuiInputTextCallbackData* data) {
+  if (data->EventFlag == ImGuiInputTextFlags_CallbackResize) {
+    auto* text = static_cast<std::string*>(data->UserData);
+    text->resize(static_cast<std::size_t>(data->BufTextLen));
+    data->Buf = text->data();
+  }
+  return 0;
+}
+}  // namespace
+
+bool multiline_text_box(const char* id, std::string& text, ImVec2 size, const std::string& hint) {
+  // This ImGui has no hint for multi-line boxes: the hint is painted over the empty box.
+  ImVec2 p = ImGui::GetCursorScreenPos();
+  bool changed = ImGui::InputTextMultiline(id, text.data(), text.capacity() + 1, size,
+                                           ImGuiInputTextFlags_CallbackResize, resize_string, &text);
+  if (text.empty()) {
+    ImVec2 pad = ImGui::GetStyle().FramePadding;
+    ImVec2 max = ImGui::GetItemRectMax();
+    ImGui::GetWindowDrawList()->PushClipRect(p, max, true);
+    ImGui::GetWindowDrawList()->AddText(ImVec2(p.x + pad.x, p.y + pad.y), rgb(colour::dim_text), hint.c_str());
+    ImGui::GetWindowDrawList()->PopClipRect();
+  }
+  return changed;
+}
+
 void card_column(float width, const std::function<void()>& body) { framed(FrameStyle{}, width, body); }
 
 void version_label() {

@@ -56,6 +56,14 @@ void wrapped_text_at(float size, ImU32 colour, const std::string& text);
 void vgap(float px);
 // A filled dot of radius 4 in an 8 x 8 cell, used before toasts and status texts.
 void dot_cell(ImU32 colour);
+// Text painted with its left end (or, with `right`, its right end) at x, vertically centred on cy.
+void draw_text_centred(ImDrawList* dl, float size, ImU32 colour, float x, float cy, const std::string& text,
+                       bool right = false);
+// A small rounded button at its natural width (street tabs, chips); true when clicked.
+bool chip_button(const std::string& label, float size, ImU32 fill, ImU32 text, float rounding, float border = 0.0f);
+// A multi-line text box editing `text` (any length), `size` as for ImGui::InputTextMultiline, with
+// `hint` drawn in the box while it is empty. True when the text changed.
+bool multiline_text_box(const char* id, std::string& text, ImVec2 size, const std::string& hint);
 
 // While the last item is hovered: a tooltip with `text` wrapped at a readable width.
 void hover_tooltip(const std::string& text);

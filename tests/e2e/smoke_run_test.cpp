@@ -51,6 +51,24 @@ std::vector<Frame> client_frames(const standin::StandinServer& server) {
   return frames;
 }
 
+// A row of the picture with runs of at least 20 pixels of green, amber and red: the summary's
+// decision-quality bar.
+bool has_quality_bar(const Image& img) {
+  for (int y = 0; y < img.height; ++y) {
+    bool seen[3] = {false, false, false};
+    const unsigned colours[3] = {0x34D399, 0xF5B74E, 0xEF4444};
+    for (int c = 0; c < 3; ++c) {
+      int run = 0;
+      for (int x = 0; x < img.width && !seen[c]; ++x) {
+        run = img.pixel(x, y) == colours[c] ? run + 1 : 0;
+        seen[c] = run >= 20;
+      }
+    }
+    if (seen[0] && seen[1] && seen[2]) return true;
+  }
+  return false;
+}
+
 class SmokeRun : public ::testing::TestWithParam<int> {};
 
 }  // namespace
@@ -86,6 +104,12 @@ TEST_P(SmokeRun, PlaysTourAndFinishes) {
   }
   if (wait_for_text(log, "[smoke] 打满", std::chrono::seconds(150))) {
     auto finished = std::chrono::steady_clock::now();
+    // The summary of the three hands, before the tour moves on at 1.5 s: its quality bar holds the
+    // stand-in's green, amber and red grades side by side on one row.
+    std::this_thread::sleep_until(finished + std::chrono::milliseconds(700));
+    std::string summary_png = artifacts_dir() + "/" + tag + "summary.png";
+    auto summary = x.screenshot(summary_png) ? XvfbSession::load_png(summary_png) : std::nullopt;
+    EXPECT_TRUE(summary && has_quality_bar(*summary)) << "the summary shows the game's graded decisions";
     const std::pair<int, const char*> tour[] = {{2500, "review"},  {6000, "insights"},   {9500, "me"},
                                                 {14000, "drill"},  {18500, "progress"},  {20500, "workbench"}};
     for (const auto& [at, name] : tour) {

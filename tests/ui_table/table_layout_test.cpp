@@ -79,7 +79,9 @@ TEST(TableLayout, SeatsBoardAndHeroLabelNeverOverlapAtBothWindowSizes) {
         for (std::size_t i = 0; i < seats; ++i) {
           const Rect& p = scene.plates[i];
           EXPECT_FALSE(rects_overlap(p, block)) << "seat " << i << " over the board";
-          if (i > 0) EXPECT_FALSE(rects_overlap(p, band)) << "seat " << i << " over the hero's label";
+          if (i > 0) {
+            EXPECT_FALSE(rects_overlap(p, band)) << "seat " << i << " over the hero's label";
+          }
           for (std::size_t j = i + 1; j < seats; ++j) EXPECT_FALSE(rects_overlap(p, scene.plates[j])) << i << "/" << j;
           // The hero's cards stay inside the hero's plate.
           if (i == 0) {

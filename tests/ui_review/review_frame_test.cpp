@@ -1,0 +1,244 @@
+// The summary, the review centre and the single-hand review drawn in a headless ImGui context
+// (this ImGui aborts on misuse, so a state that breaks the frame fails here), and the way their
+// rows, buttons and the stored sessions change the application object.
+#include <gtest/gtest.h>
+#include <imgui.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "game/table.hpp"
+#include "ui/app.hpp"
+#include "ui/pages.hpp"
+#include "ui/pages/review/review_page.hpp"
+#include "ui/pages/summary/summary_page.hpp"
+#include "ui_common/headless_imgui.hpp"
+#include "ui_review/review_fixture.hpp"
+
+namespace quarro::ui {
+namespace {
+
+namespace fs = std::filesystem;
+using quarro::testing::review_session;
+using quarro::testing::write_session;
+
+class ReviewFrameTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { quarro::testing::create_headless_imgui(); }
+  static void TearDownTestSuite() { quarro::testing::destroy_headless_imgui(); }
+
+  void SetUp() override {
+    char tmpl[] = "/tmp/quarro-review-frame-XXXXXX";
+    dir_ = ::mkdtemp(tmpl);
+    ::setenv("QUARRO_CONFIG_DIR", (dir_ / "config").c_str(), 1);
+    ::setenv("QUARRO_KEY_DIR", (dir_ / "key").c_str(), 1);
+    fs::create_directories(dir_ / "config");
+    app_ = std::make_unique<DesktopApp>(false, [] { return Instant{}; }, false);
+  }
+  void TearDown() override {
+    app_.reset();
+    fs::remove_all(dir_);
+    ::unsetenv("QUARRO_CONFIG_DIR");
+    ::unsetenv("QUARRO_KEY_DIR");
+  }
+
+  void draw_frames(int frames = 2, ImVec2 size = ImVec2(1000, 780)) {
+    for (int i = 0; i < frames; ++i) {
+      ImGui::GetIO().DeltaTime = 1.0f / 20.0f;
+      ImGui::NewFrame();
+      ImGui::SetNextWindowPos(ImVec2(0, 0));
+      ImGui::SetNextWindowSize(size);
+      ImGui::Begin("review-test");
+      page_dispatcher(*app_);
+      ImGui::End();
+      ImGui::Render();
+    }
+  }
+
+  void hold_session(const SavedSession& s) {
+    app_->last_summary = s.summary;
+    app_->session_hands = s.hand_log;
+  }
+  fs::path sessions() const { return dir_ / "config" / "sessions"; }
+
+  fs::path dir_;
+  std::unique_ptr<DesktopApp> app_;
+};
+
+TEST_F(ReviewFrameTest, SummaryDrawsInEveryState) {
+  app_->route = Route::Summary;
+  draw_frames();
+  EXPECT_EQ(app_->route, Route::Home) << "no summary: home";
+
+  SavedSession s = review_session(1700000000, 3);
+  hold_session(s);
+  app_->route = Route::Summary;
+  draw_frames();
+  EXPECT_EQ(app_->route, Route::Summary);
+
+  api::BaselineInfo info;
+  info.method = "EV 损失";
+  info.a_max = 0.5;
+  info.b_max = 2;
+  app_->baseline = info;
+  api::TokenSave login;
+  login.kind = "supabase";
+  app_->config.token = login;
+  app_->last_summary->cnt_g = app_->last_summary->cnt_y = app_->last_summary->cnt_r = 0;
+  app_->last_summary->top.clear();
+  app_->session_hands.clear();
+  draw_frames(2, ImVec2(700, 560));
+  EXPECT_EQ(app_->route, Route::Summary);
+}
+
+TEST_F(ReviewFrameTest, SummaryRowsOpenTheSessionsHandsAfterANewGame) {
+  SavedSession s = review_session(1700000000, 3, 11);
+  hold_session(s);
+  // A new game: the table's list is emptied and fills with the new game's hands.
+  app_->table = TableState{};
+  reset_table(app_->table, 6);
+  app_->table.hands = review_session(1700000100, 2, 1).hand_log;
+
+  open_summary_hand(*app_, 12);
+  EXPECT_EQ(app_->route, Route::HandReview);
+  EXPECT_FALSE(app_->review_from_table);
+  ASSERT_LT(app_->route_param, review_hand_list(*app_).size());
+  EXPECT_EQ(review_hand_list(*app_)[app_->route_param].hand_no, 12u);
+  draw_frames();
+  EXPECT_EQ(app_->route, Route::HandReview);
+
+  // A number the session does not hold leaves the page as it is.
+  app_->route = Route::Summary;
+  open_summary_hand(*app_, 1);
+  EXPECT_EQ(app_->route, Route::Summary);
+
+  // The drill-down opens the same list.
+  app_->review_from_table = true;
+  open_review_hand(*app_, 13, 0);
+  EXPECT_FALSE(app_->review_from_table);
+  EXPECT_EQ(review_hand_list(*app_)[app_->route_param].hand_no, 13u);
+}
+
+TEST_F(ReviewFrameTest, ReviewCentreLoadsTheNewestReadableSessionOnEntry) {
+  write_session(sessions() / "session-1700000001.json", review_session(1700000001, 2, 1));
+  write_session(sessions() / "session-1700000002.json", review_session(1700000002, 4, 21));
+  quarro::testing::write_text(sessions() / "session-1700000003.json", "{broken");
+  // A game is running: its hands must stay on the table.
+  app_->table.hands = review_session(1, 1, 7).hand_log;
+
+  app_->route = Route::Review;
+  draw_frames();
+  ASSERT_TRUE(app_->last_summary);
+  EXPECT_EQ(app_->last_summary->hands, 4u);
+  ASSERT_EQ(app_->session_hands.size(), 4u);
+  EXPECT_EQ(app_->session_hands[0].hand_no, 21u);
+  ASSERT_EQ(app_->table.hands.size(), 1u);
+  EXPECT_EQ(app_->table.hands[0].hand_no, 7u);
+  EXPECT_EQ(app_->route, Route::Review);
+}
+
+TEST_F(ReviewFrameTest, ReviewCentreReadsTheFolderOnEntryAndAfterAPullOnly) {
+  app_->route = Route::Review;
+  draw_frames();
+  EXPECT_FALSE(app_->last_summary) << "empty state";
+
+  // A file that appears while the page is shown is not read in the next frames...
+  write_session(sessions() / "session-1700000001.json", review_session(1700000001, 2));
+  draw_frames(3);
+  EXPECT_FALSE(app_->last_summary);
+
+  // ...but on the next entry.
+  app_->route = Route::Home;
+  draw_frames(1);
+  app_->route = Route::Review;
+  draw_frames(1);
+  ASSERT_TRUE(app_->last_summary);
+  EXPECT_EQ(app_->last_summary->hands, 2u);
+
+  // After a pull the folder is read again while the page stays open.
+  app_->last_summary.reset();
+  app_->session_hands.clear();
+  draw_frames(1);
+  EXPECT_FALSE(app_->last_summary);
+  write_session(sessions() / "session-1700000009.json", review_session(1700000009, 5));
+  app_->review.scan_due = true;
+  draw_frames(1);
+  ASSERT_TRUE(app_->last_summary);
+  EXPECT_EQ(app_->last_summary->hands, 5u);
+}
+
+TEST_F(ReviewFrameTest, ReviewCentreDrawsWithAndWithoutSession) {
+  SavedSession s = review_session(1700000000, 3);
+  s.summary.range.clear();
+  s.summary.leaks.clear();
+  s.summary.street_ev.clear();
+  hold_session(s);
+  app_->route = Route::Review;
+  draw_frames(2, ImVec2(700, 560));
+  hold_session(review_session(1700000000, 0));
+  draw_frames(2);
+  EXPECT_EQ(app_->route, Route::Review);
+}
+
+TEST_F(ReviewFrameTest, HandReviewGuardTabsAndEmptyHands) {
+  hold_session(review_session(1700000000, 2));
+  app_->route = Route::HandReview;
+  app_->route_param = 2;
+  draw_frames(1);
+  EXPECT_EQ(app_->route, Route::Review) << "outside the list: the review centre";
+
+  // A hand without streets, hole cards or key decision still draws.
+  app_->session_hands.push_back(HandRec{});
+  app_->route = Route::HandReview;
+  app_->route_param = 2;
+  app_->review_street = 3;
+  draw_frames(2, ImVec2(700, 560));
+  EXPECT_EQ(app_->route, Route::HandReview);
+  app_->route_param = 0;
+  draw_frames(2);
+  EXPECT_EQ(app_->route, Route::HandReview);
+  EXPECT_EQ(app_->review_street, 3u) << "the tab choice is kept across hands";
+}
+
+TEST_F(ReviewFrameTest, BackGoesToTheRunningGameOnlyBeforeItWasFinished) {
+  struct Case {
+    bool from_table, finished;
+    Route want;
+    bool flag_after;
+  };
+  for (const Case& c : {Case{true, false, Route::Table, false}, Case{true, true, Route::Review, true},
+                        Case{false, false, Route::Review, false}, Case{false, true, Route::Review, false}}) {
+    app_->review_from_table = c.from_table;
+    app_->session_saved = c.finished;
+    app_->route = Route::HandReview;
+    hand_review_back(*app_);
+    EXPECT_EQ(app_->route, c.want) << c.from_table << c.finished;
+    EXPECT_EQ(app_->review_from_table, c.flag_after);
+  }
+}
+
+TEST_F(ReviewFrameTest, TableReviewIndexesTheRunningGame) {
+  hold_session(review_session(1700000000, 3, 11));
+  app_->table.hands = review_session(1, 2, 1).hand_log;
+  app_->review_from_table = true;
+  app_->route_param = 1;
+  EXPECT_EQ(review_hand_list(*app_)[1].hand_no, 2u);
+  app_->route = Route::HandReview;
+  draw_frames();
+  EXPECT_EQ(app_->route, Route::HandReview);
+}
+
+TEST_F(ReviewFrameTest, SolveHereHandsTheScopeToTheWorkbench) {
+  app_->workbench.message = "上一次求解的结果";
+  solve_here(*app_, 1);
+  EXPECT_EQ(app_->workbench.spec.street, UiStreet::TurnRiver);
+  EXPECT_FALSE(app_->workbench.message.has_value());
+  EXPECT_EQ(app_->route, Route::Workbench);
+  // A scope past the last street is the whole of flop, turn and river.
+  solve_here(*app_, 7);
+  EXPECT_EQ(app_->workbench.spec.street, UiStreet::FlopTurnRiver);
+}
+
+}  // namespace
+}  // namespace quarro::ui
