@@ -5,7 +5,6 @@
 #include "ui/theme.hpp"
 
 namespace quarro::testing {
-namespace {
 
 using ui::DesktopApp;
 using ui::Route;
@@ -110,7 +109,7 @@ void finished_session(DesktopApp& app) {
   app.session_hands = app.table.hands;
 }
 
-GalleryState at(std::string name, Route route, std::function<void(DesktopApp&)> more = {}) {
+GalleryState at(std::string name, Route route, std::function<void(DesktopApp&)> more) {
   return {std::move(name), [route, more](DesktopApp& app) {
             signed_in(app);
             if (more) more(app);
@@ -118,11 +117,18 @@ GalleryState at(std::string name, Route route, std::function<void(DesktopApp&)> 
           }};
 }
 
-}  // namespace
-
 std::vector<GalleryState> gallery_states() {
   std::vector<GalleryState> s;
   s.push_back({"statement", [](DesktopApp&) {}});
+  add_shell_states(s);
+  add_record_states(s);
+  add_drill_states(s);
+  add_data_states(s);
+  add_tool_states(s);
+  return s;
+}
+
+void add_shell_states(std::vector<GalleryState>& s) {
   s.push_back(at("home-empty", Route::Home));
   s.push_back(at("home-plan", Route::Home, [](DesktopApp& app) {
     api::TodayJson today;
@@ -142,16 +148,6 @@ std::vector<GalleryState> gallery_states() {
     s.push_back(at("table-result-one-" + n, Route::Table, [seats](DesktopApp& app) { hand_result(app, seats, 1); }));
     s.push_back(at("table-result-two-" + n, Route::Table, [seats](DesktopApp& app) { hand_result(app, seats, 2); }));
   }
-  s.push_back(at("summary", Route::Summary, finished_session));
-  s.push_back(at("review", Route::Review, finished_session));
-  s.push_back(at("hand-review", Route::HandReview, finished_session));
-  s.push_back(at("drills", Route::Drills));
-  s.push_back(at("insights", Route::Insights));
-  s.push_back(at("me", Route::Me));
-  s.push_back(at("charts", Route::Charts));
-  s.push_back(at("workbench", Route::Workbench));
-  s.push_back(at("progress", Route::Progress));
-  return s;
 }
 
 }  // namespace quarro::testing

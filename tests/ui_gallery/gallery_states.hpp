@@ -2,6 +2,7 @@
 // The page gallery's states: each one seeds a fresh application object so that one route is drawn
 // in one of its states. A page adds its states here, so that every state is drawn in a real window
 // and kept as a screenshot.
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -16,5 +17,21 @@ struct GalleryState {
 };
 
 std::vector<GalleryState> gallery_states();
+
+// Each area adds its pages' states, in the order they are drawn.
+void add_shell_states(std::vector<GalleryState>& s);   // home and the game table
+void add_record_states(std::vector<GalleryState>& s);  // summary, review centre, single hand, real hands
+void add_drill_states(std::vector<GalleryState>& s);   // the drills page and the drill table
+void add_data_states(std::vector<GalleryState>& s);    // insights, 我的, progress
+void add_tool_states(std::vector<GalleryState>& s);    // range charts, solver workbench
+
+// Seeds shared by the areas.
+void signed_in(ui::DesktopApp& app);  // a guest who has accepted the statement
+void deal(ui::DesktopApp& app, std::uint64_t seats);  // a hand on the flop, hero to act next
+void hand_result(ui::DesktopApp& app, std::uint64_t seats, int winners);
+void hero_turn(ui::DesktopApp& app, std::uint64_t seats);
+void finished_session(ui::DesktopApp& app);  // one finished hand, its summary in memory
+// A state of `route`: signed in, then `more` seeds the rest.
+GalleryState at(std::string name, ui::Route route, std::function<void(ui::DesktopApp&)> more = {});
 
 }  // namespace quarro::testing

@@ -87,9 +87,10 @@ class WorkbenchWindowTest : public ::testing::Test {
   }
   // The run card at the default size: the start button's green block, or the progress bar's
   // green fill on one line through it.
-  // (x below 1040, clear of the toasts at the lower right).
-  bool start_button_shown(const Image& img) const { return count(img, 714, 612, 1040, 644, kGreen) > 8000; }
-  int bar_fill(const Image& img) const { return count(img, 714, 600, 1040, 668, kGreen); }
+  // (x below 930, clear of the toasts at the lower right, which come and go with the server's
+  // answers).
+  bool start_button_shown(const Image& img) const { return count(img, 714, 622, 930, 646, kGreen) > 4000; }
+  int bar_fill(const Image& img) const { return count(img, 714, 600, 930, 668, kGreen); }
 
   XvfbSession x_;
   Geometry geo_;
@@ -116,7 +117,7 @@ TEST_F(WorkbenchWindowTest, SolveFromTheButtonFinishesAndShowsItsProgress) {
   EXPECT_GT(count(idle, 720, 170, 1040, 480, kGreen), 17 * 300);
 
   // The default solve (river, ES-DCFR, 200k iterations) finishes without an error.
-  click(943, 628);
+  click(820, 636);  // the start button, left of where toasts appear
   bool done = false;
   for (int i = 0; i < 200 && !done; ++i) {
     std::this_thread::sleep_for(300ms);
@@ -127,14 +128,15 @@ TEST_F(WorkbenchWindowTest, SolveFromTheButtonFinishesAndShowsItsProgress) {
   std::this_thread::sleep_for(300ms);
   Image after = shot("workbench-default-done");
   EXPECT_EQ(count(after, 714, 640, 1174, 668, kRed), 0) << "no error line under the button";
-  EXPECT_GT(count(after, 1050, 620, 1240, 680, kGreen), 20) << "the green toast of a finished solve";
+  // Toasts stack upwards from the lower right; an error toast of the absent server may sit below.
+  EXPECT_GT(count(after, 940, 440, 1240, 680, kGreen), 20) << "the green toast of a finished solve";
 
   // On this machine the default run is over within a frame or two; a run of CFR+ with the
   // 500万 preset lasts long enough to watch the bar move.
-  click(346, 324);  // CFR+
-  click(445, 297);  // 500万
+  click(346, 332);  // CFR+
+  click(445, 305);  // 500万
   std::this_thread::sleep_for(300ms);
-  click(943, 628);
+  click(820, 636);  // the start button, left of where toasts appear
   std::vector<int> fills;
   done = false;
   for (int i = 0; i < 400 && !done; ++i) {
