@@ -1,9 +1,11 @@
 // Speed of the hand evaluator and of the loops built on it.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
+#include "baseline_forms.hpp"
 #include "equity.hpp"
 #include "eval.hpp"
 #include "eval_tables.hpp"
@@ -15,10 +17,13 @@ namespace {
 
 using namespace quarro::solve;
 
-std::vector<std::array<Card, 7>> random_hands(std::size_t count) {
-  std::vector<std::array<Card, 7>> hands(count);
+// `count` random seven-card hands; with `flush_only`, only hands with five or more of one suit.
+std::vector<std::array<Card, 7>> random_hands(std::size_t count, bool flush_only = false) {
+  std::vector<std::array<Card, 7>> hands;
+  hands.reserve(count);
   std::uint64_t state = 12345;
-  for (auto& h : hands) {
+  while (hands.size() < count) {
+    std::array<Card, 7> h{};
     CardMask taken = 0;
     for (std::size_t i = 0; i < 7;) {
       const Card c = static_cast<Card>(splitmix64_next(state) % 52);
@@ -26,22 +31,40 @@ std::vector<std::array<Card, 7>> random_hands(std::size_t count) {
       taken |= card_bit(c);
       h[i++] = c;
     }
+    std::array<int, 4> per_suit{};
+    for (Card c : h) ++per_suit[c & 3];
+    if (flush_only && *std::max_element(per_suit.begin(), per_suit.end()) < 5) continue;
+    hands.push_back(h);
   }
   return hands;
 }
 
-void BM_Evaluate7Random(benchmark::State& state) {
-  const auto hands = random_hands(std::size_t{1} << 16);
+// The evaluator over 65536 hands, against the earlier form of it on the same hands in the same run.
+template <bool kBaseline, bool kFlushOnly>
+void BM_Evaluate7(benchmark::State& state) {
+  const auto hands = random_hands(std::size_t{1} << 16, kFlushOnly);
+  for (const auto& h : hands) {
+    if (evaluate7(h.data()) != baseline::evaluate7(h.data())) {
+      state.SkipWithError("the two forms differ");
+      return;
+    }
+  }
   std::size_t i = 0;
   HandValue acc = 0;
   for (auto _ : state) {
-    for (std::size_t k = 0; k < 1024; ++k) acc += evaluate7(hands[(i + k) & 0xFFFF]);
+    for (std::size_t k = 0; k < 1024; ++k) {
+      const Card* cards = hands[(i + k) & 0xFFFF].data();
+      acc += kBaseline ? baseline::evaluate7(cards) : evaluate7(cards);
+    }
     i += 1024;
   }
   benchmark::DoNotOptimize(acc);
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * 1024);
 }
-BENCHMARK(BM_Evaluate7Random);
+BENCHMARK(BM_Evaluate7<false, false>)->Name("BM_Evaluate7Random");
+BENCHMARK(BM_Evaluate7<true, false>)->Name("BM_Evaluate7Random/baseline");
+BENCHMARK(BM_Evaluate7<false, true>)->Name("BM_Evaluate7Flush");
+BENCHMARK(BM_Evaluate7<true, true>)->Name("BM_Evaluate7Flush/baseline");
 
 void BM_TurnHandStrength(benchmark::State& state) {
   const std::array<Card, 4> board{make_card(12, 0), make_card(7, 1), make_card(3, 2), make_card(9, 0)};
