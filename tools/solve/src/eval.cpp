@@ -131,11 +131,11 @@ bool place_rank_sets(EvalTables& t, const std::vector<RankSet>& sets) {
   });
 
   std::vector<bool> used(kSlots, false);
-  std::uint32_t slots[16];
+  std::uint32_t slots[32];
   for (std::uint32_t b : order) {
     const std::uint32_t n = start[b + 1] - start[b];
     if (n == 0) break;
-    if (n > 16) return false;
+    if (n > 32) return false;
     bool placed = false;
     for (std::uint32_t d = 0; d < kSlots && !placed; ++d) {
       placed = true;
@@ -189,6 +189,9 @@ void build_tables(EvalTables& t) {
     t.card_key[c] = mult[c >> 2] | std::uint64_t{1} << (32 + 8 * (c & 3));
     t.card_lane[c] = eval_lane(static_cast<Card>(c));
   }
+  for (std::size_t c = 0; c < t.card_key.size(); ++c) {
+    t.card_key_base[c] = t.card_key[c] + kEvalKeyBase;
+  }
 }
 
 // The flush suit's rank mask from the OR of the cards' lanes: no branch on each card's suit, which
@@ -241,14 +244,12 @@ HandValue evaluate7(const Card* cards) {
 #if defined(__GNUC__)
   asm("" : "+r"(a), "+r"(b), "+r"(c));
 #endif
-  const std::uint64_t sum = (a + b) + (c + k[cards[6]]);
-  // kEvalKeyBase only matters to the suit counts, which 32-bit arithmetic tests in fewer steps; the
-  // rank part, the low half, is the same with or without it.
-  const std::uint32_t suits = static_cast<std::uint32_t>(sum >> 32) + static_cast<std::uint32_t>(kEvalKeyBase >> 32);
-  const std::uint32_t flush = suits & static_cast<std::uint32_t>(kEvalFlushBits >> 32);
+  // The last card's entry carries kEvalKeyBase, which the flush test needs.
+  const std::uint64_t key = (a + b) + (c + t.card_key_base[cards[6]]);
+  const std::uint64_t flush = key & kEvalFlushBits;
   if (flush != 0) [[unlikely]]
-    return flush_hand(t, cards, std::uint64_t{flush} << 32);
-  return t.rank_value[eval_rank_slot(t, sum)];
+    return flush_hand(t, cards, flush);
+  return t.rank_value[eval_rank_slot(t, key)];
 }
 
 HandValue evaluate7(const std::array<Card, 7>& cards) { return evaluate7(cards.data()); }

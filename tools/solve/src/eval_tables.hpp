@@ -20,7 +20,7 @@ namespace quarro::solve {
 
 inline constexpr std::uint64_t kEvalKeyBase = 0x03030303ull << 32;
 inline constexpr std::uint64_t kEvalFlushBits = 0x08080808ull << 32;
-inline constexpr int kEvalBucketBits = 14;
+inline constexpr int kEvalBucketBits = 13;
 inline constexpr int kEvalSlotBits = 16;
 
 struct EvalTables {
@@ -29,6 +29,7 @@ struct EvalTables {
   std::array<HandValue, std::size_t{1} << kEvalSlotBits> rank_value{};
   std::array<HandValue, 8192> flush_value{};
   std::array<std::uint64_t, 256> card_lane{};  // eval_lane of each card; codes above 51 stay 0
+  std::array<std::uint64_t, 256> card_key_base{};  // card_key plus kEvalKeyBase, for one card of seven
 };
 
 // Built on first use (thread-safe), read-only afterwards.
