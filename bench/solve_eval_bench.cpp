@@ -89,31 +89,42 @@ void BM_EquityFlopExactAnyTwo(benchmark::State& state) {
 }
 BENCHMARK(BM_EquityFlopExactAnyTwo)->Unit(benchmark::kMillisecond);
 
-void BM_EquityPreflopSampledAnyTwo(benchmark::State& state) {
-  const RangeWeights range = *range_preset("any-two");
-  for (auto _ : state)
-    benchmark::DoNotOptimize(equity_vs_range(make_card(12, 0), make_card(11, 0), {}, range));
-}
-BENCHMARK(BM_EquityPreflopSampledAnyTwo)->Unit(benchmark::kMillisecond);
-
-// The same on a processor without the vector walk.
-void BM_EquityPreflopSampledAnyTwoScalar(benchmark::State& state) {
-  const RangeWeights range = *range_preset("any-two");
-  eval_set_vector_paths(false);
-  for (auto _ : state)
-    benchmark::DoNotOptimize(equity_vs_range(make_card(12, 0), make_card(11, 0), {}, range));
-  eval_set_vector_paths(true);
-}
-BENCHMARK(BM_EquityPreflopSampledAnyTwoScalar)->Unit(benchmark::kMillisecond);
-
-// A range with weights that do not add up exactly takes the plain front-to-back draw.
-void BM_EquityPreflopSampledUnevenWeights(benchmark::State& state) {
-  RangeWeights range = *range_preset("any-two");
+// Preflop equity is sampled; each row runs one form of the walk over the villain hands, and the
+// baseline rows the earlier forms, in the same run.
+RangeWeights uneven_weights() {
+  // Weights that do not add up exactly, as the workbench's sliders make them.
+  RangeWeights range{};
   for (std::size_t i = 0; i < range.size(); ++i) range[i] = 0.3 + 0.004 * static_cast<double>(i);
-  for (auto _ : state)
-    benchmark::DoNotOptimize(equity_vs_range(make_card(12, 0), make_card(11, 0), {}, range));
+  return range;
 }
-BENCHMARK(BM_EquityPreflopSampledUnevenWeights)->Unit(benchmark::kMillisecond);
+
+template <VectorLevel kLevel, bool kUneven, bool kBaseline>
+void BM_EquityPreflop(benchmark::State& state) {
+  const RangeWeights range = kUneven ? uneven_weights() : *range_preset("any-two");
+  eval_limit_vector_level(kLevel);
+  baseline::set_vector_walk(kLevel == VectorLevel::avx512);
+  if (eval_vector_level() != kLevel) state.SetLabel("this processor lacks the level: narrower form measured");
+  if (equity_vs_range(make_card(12, 0), make_card(11, 0), {}, range) !=
+      baseline::equity_vs_range(make_card(12, 0), make_card(11, 0), {}, range)) {
+    state.SkipWithError("the two forms differ");
+  } else {
+    for (auto _ : state) {
+      benchmark::DoNotOptimize(kBaseline ? baseline::equity_vs_range(make_card(12, 0), make_card(11, 0), {}, range)
+                                         : equity_vs_range(make_card(12, 0), make_card(11, 0), {}, range));
+    }
+  }
+  eval_limit_vector_level(VectorLevel::avx512);
+  baseline::set_vector_walk(true);
+}
+BENCHMARK(BM_EquityPreflop<VectorLevel::avx512, false, false>)->Name("BM_EquityPreflopAnyTwo/avx512")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EquityPreflop<VectorLevel::avx2, false, false>)->Name("BM_EquityPreflopAnyTwo/avx2")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EquityPreflop<VectorLevel::scalar, false, false>)->Name("BM_EquityPreflopAnyTwo/scalar")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EquityPreflop<VectorLevel::avx512, false, true>)->Name("BM_EquityPreflopAnyTwo/baseline_avx512")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EquityPreflop<VectorLevel::scalar, false, true>)->Name("BM_EquityPreflopAnyTwo/baseline_scalar")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EquityPreflop<VectorLevel::avx512, true, false>)->Name("BM_EquityPreflopUneven/avx512")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EquityPreflop<VectorLevel::avx2, true, false>)->Name("BM_EquityPreflopUneven/avx2")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EquityPreflop<VectorLevel::scalar, true, false>)->Name("BM_EquityPreflopUneven/scalar")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EquityPreflop<VectorLevel::avx512, true, true>)->Name("BM_EquityPreflopUneven/baseline")->Unit(benchmark::kMillisecond);
 
 void BM_EquityRiverPremium(benchmark::State& state) {
   const RangeWeights range = *range_preset("premium");

@@ -2,17 +2,21 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <vector>
 
+#include "equity_paths.hpp"
 #include "eval_tables.hpp"
 #include "rng.hpp"
 
-// The vector form of the sampled equity's inner walk needs AVX-512 (64-bit lane products); it is
-// compiled in on x86-64 with GCC and chosen at run time only on processors that have it.
+// The vector forms of the sampled equity's inner walk (AVX-512, and AVX2 with its 64-bit products
+// built from 32-bit ones) are compiled in on x86-64 with GCC and chosen at run time by what the
+// processor has; the scalar form serves everywhere else.
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
 #define QUARRO_EQUITY_AVX512 1
+#define QUARRO_EQUITY_AVX2 1
 #include <immintrin.h>
 #endif
 
@@ -176,10 +180,12 @@ std::uint64_t seed_of(Card h1, Card h2, std::span<const Card> board) {
 // exactly and the test weight > u * total reads 1 > u * j, where u = Z * 2^-53 for the draw's top 53
 // bits Z and the product rounds to nearest. That product stays below 1 exactly when Z * j < 2^53,
 // i.e. Z < ceil(2^53 / j): one integer comparison per hand, with the thresholds computed once.
+// The vector walks read the thresholds of a block as one load ending at the block's last open hand;
+// the padding in front keeps that load inside the array.
+constexpr std::size_t kThresholdPad = 8;
 std::vector<std::uint64_t> unit_weight_thresholds(std::size_t count) {
-  std::vector<std::uint64_t> thr(count + 1);
-  thr[0] = 0;  // no open hand left: nothing passes
-  for (std::size_t j = 1; j <= count; ++j) thr[j] = ((std::uint64_t{1} << 53) + j - 1) / j;
+  std::vector<std::uint64_t> thr(kThresholdPad + count + 1, 0);  // j = 0, no open hand left: nothing passes
+  for (std::size_t j = 1; j <= count; ++j) thr[kThresholdPad + j] = ((std::uint64_t{1} << 53) + j - 1) / j;
   return thr;
 }
 
@@ -242,8 +248,9 @@ __attribute__((target("avx512f,avx512dq"))) std::size_t walk_equal_avx512(
     const std::uint64_t block_state = draw_state - kSplitMix64Gamma * seen;
     __m512i z = _mm512_sub_epi64(_mm512_set1_epi64(static_cast<long long>(block_state)),
                                  _mm512_mullo_epi64(above, vgamma));
-    const __m512i jv = _mm512_sub_epi64(_mm512_set1_epi64(static_cast<long long>(j - seen)), above);
-    const __m512i thr = _mm512_i64gather_epi64(jv, reinterpret_cast<const long long*>(thresholds), 8);
+    // Lane k needs thresholds[j - seen - above_k]: the eight ending at j - seen, permuted.
+    const __m512i window = _mm512_loadu_si512(thresholds + (j - seen) - 7);
+    const __m512i thr = _mm512_permutexvar_epi64(_mm512_sub_epi64(_mm512_set1_epi64(7), above), window);
     z = _mm512_mullo_epi64(_mm512_xor_si512(z, _mm512_srli_epi64(z, 30)), m1);
     z = _mm512_mullo_epi64(_mm512_xor_si512(z, _mm512_srli_epi64(z, 27)), m2);
     z = _mm512_xor_si512(z, _mm512_srli_epi64(z, 31));
@@ -256,20 +263,146 @@ __attribute__((target("avx512f,avx512dq"))) std::size_t walk_equal_avx512(
 }
 #pragma GCC diagnostic pop
 
-bool cpu_has_avx512() {
-  static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq");
-  return has;
+#endif
+
+#if defined(QUARRO_EQUITY_AVX2)
+// Per 4-bit open mask, lane by lane: how many lanes above are open, and that many gammas.
+// and the 32-bit lane order that moves the thresholds ending at the block's last hand into place.
+struct AboveLanes {
+  alignas(32) std::array<std::array<std::uint64_t, 4>, 16> gammas{};
+  alignas(32) std::array<std::array<std::uint32_t, 8>, 16> order{};
+};
+constexpr AboveLanes make_above_lanes() {
+  AboveLanes a{};
+  for (unsigned b = 0; b < 16; ++b) {
+    for (unsigned k = 0; k < 4; ++k) {
+      const auto n = static_cast<unsigned>(std::popcount(b >> (k + 1)));
+      a.gammas[b][k] = n * kSplitMix64Gamma;
+      a.order[b][2 * k] = 2 * (3 - n);
+      a.order[b][2 * k + 1] = 2 * (3 - n) + 1;
+    }
+  }
+  return a;
+}
+constexpr AboveLanes kAboveLanes = make_above_lanes();
+
+// z * m for 64-bit lanes, from three 32 x 32 -> 64-bit products (AVX2 has no 64-bit lane product).
+__attribute__((target("avx2"))) inline __m256i mul64_avx2(__m256i z, __m256i m_lo, __m256i m_hi) {
+  const __m256i lo = _mm256_mul_epu32(z, m_lo);
+  const __m256i cross = _mm256_add_epi64(_mm256_mul_epu32(z, m_hi), _mm256_mul_epu32(_mm256_srli_epi64(z, 32), m_lo));
+  return _mm256_add_epi64(lo, _mm256_slli_epi64(cross, 32));
+}
+
+// One block of four hands of the equal-weight walk: the pass mask of its open lanes, and its open
+// mask in `open_out`. `state` and `j` are those of the block's last hand.
+__attribute__((target("avx2"))) inline unsigned block_equal_avx2(const CardMask* masks, const std::uint64_t* thresholds,
+                                                                 __m256i vdealt, std::uint64_t state, std::uint64_t j,
+                                                                 unsigned& open_out) {
+  const __m256i m = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(masks));
+  const __m256i open_lanes = _mm256_cmpeq_epi64(_mm256_and_si256(m, vdealt), _mm256_setzero_si256());
+  const auto open = static_cast<unsigned>(_mm256_movemask_pd(_mm256_castsi256_pd(open_lanes)));
+  open_out = open;
+  const __m256i gammas = _mm256_load_si256(reinterpret_cast<const __m256i*>(kAboveLanes.gammas[open].data()));
+  __m256i z = _mm256_sub_epi64(_mm256_set1_epi64x(static_cast<long long>(state)), gammas);
+  // Lane k needs thresholds[j - above_k]: the four ending at j, permuted.
+  const __m256i window = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(thresholds + j - 3));
+  const __m256i thr = _mm256_permutevar8x32_epi32(
+      window, _mm256_load_si256(reinterpret_cast<const __m256i*>(kAboveLanes.order[open].data())));
+  const __m256i m1_lo = _mm256_set1_epi64x(0x1CE4E5B9ll), m1_hi = _mm256_set1_epi64x(0xBF58476Dll);
+  const __m256i m2_lo = _mm256_set1_epi64x(0x133111EBll), m2_hi = _mm256_set1_epi64x(0x94D049BBll);
+  z = mul64_avx2(_mm256_xor_si256(z, _mm256_srli_epi64(z, 30)), m1_lo, m1_hi);
+  z = mul64_avx2(_mm256_xor_si256(z, _mm256_srli_epi64(z, 27)), m2_lo, m2_hi);
+  z = _mm256_xor_si256(z, _mm256_srli_epi64(z, 31));
+  // Both sides are below 2^53, so the signed comparison orders them as unsigned.
+  const __m256i pass = _mm256_and_si256(_mm256_cmpgt_epi64(thr, _mm256_srli_epi64(z, 11)), open_lanes);
+  return static_cast<unsigned>(_mm256_movemask_pd(_mm256_castsi256_pd(pass)));
+}
+
+// The equal-weight walk four hands at a time, two blocks per step so that their products overlap.
+__attribute__((target("avx2"))) std::size_t walk_equal_avx2(const CardMask* masks, std::size_t end,
+                                                            const std::uint64_t* thresholds, CardMask dealt,
+                                                            std::uint64_t draw_state, std::uint64_t j,
+                                                            std::size_t none) {
+  const __m256i vdealt = _mm256_set1_epi64x(static_cast<long long>(dealt));
+  std::uint64_t seen = 0;
+  while (end >= 8) {
+    const std::size_t base = end - 8;
+    unsigned open_hi = 0, open_lo = 0;
+    const unsigned pass_hi = block_equal_avx2(masks + base + 4, thresholds, vdealt,
+                                              draw_state - kSplitMix64Gamma * seen, j - seen, open_hi);
+    const auto seen_hi = static_cast<std::uint64_t>(std::popcount(open_hi));
+    const unsigned pass_lo = block_equal_avx2(masks + base, thresholds, vdealt,
+                                              draw_state - kSplitMix64Gamma * (seen + seen_hi), j - seen - seen_hi,
+                                              open_lo);
+    if (pass_hi != 0) return base + 4 + static_cast<std::size_t>(31 - std::countl_zero(pass_hi));
+    if (pass_lo != 0) return base + static_cast<std::size_t>(31 - std::countl_zero(pass_lo));
+    seen += seen_hi + static_cast<std::uint64_t>(std::popcount(open_lo));
+    end = base;
+  }
+  return walk_equal(masks, end, thresholds, dealt, draw_state - kSplitMix64Gamma * seen, j - seen, none);
 }
 #endif
 
 // last_passing for hands of equal power-of-two weight; `open_count` hands are open.
 std::size_t last_passing_equal(const Prepared& p, const std::uint64_t* thresholds, CardMask dealt,
                                std::uint64_t after, std::uint64_t open_count) {
+  switch (eval_vector_level()) {
 #if defined(QUARRO_EQUITY_AVX512)
-  if (cpu_has_avx512() && eval_vector_paths_enabled())
-    return walk_equal_avx512(p.mask.data(), p.size(), thresholds, dealt, after, open_count, p.size());
+    case VectorLevel::avx512:
+      return walk_equal_avx512(p.mask.data(), p.size(), thresholds, dealt, after, open_count, p.size());
 #endif
-  return walk_equal(p.mask.data(), p.size(), thresholds, dealt, after, open_count, p.size());
+#if defined(QUARRO_EQUITY_AVX2)
+    case VectorLevel::avx2:
+      return walk_equal_avx2(p.mask.data(), p.size(), thresholds, dealt, after, open_count, p.size());
+#endif
+    default:
+      return walk_equal(p.mask.data(), p.size(), thresholds, dealt, after, open_count, p.size());
+  }
+}
+
+// Whether open hand `i` passes its test with the draw `u`, its running total summed front to back
+// as the draw defines it.
+bool passes_exactly(const Prepared& p, CardMask dealt, std::size_t i, double u) {
+  double total = 0;
+  for (std::size_t k = 0; k <= i; ++k)
+    if ((p.mask[k] & dealt) == 0) total += p.weight[k];
+  return p.weight[i] > u * total;
+}
+
+// last_passing for weights of any form. The running total at the j-th open hand, T, is the sum of
+// the open weights so far rounded after every addition, which only a front-to-back pass gives. The
+// weights rounded to units of 2^-shift add up exactly, and their sum lies within `slack` of T: the
+// rounding of j weights to units, and at most j roundings of the running sum. The test
+// weight > u * T is then decided by the two ends of that interval (a product rounds monotonically),
+// and only where they disagree is T summed exactly.
+std::size_t last_passing_near(const Prepared& p, const std::uint64_t* units, CardMask dealt, std::uint64_t after,
+                              std::uint64_t open_units, std::uint64_t open_count, double unit) {
+  const CardMask* masks = p.mask.data();
+  const double* weights = p.weight.data();
+  const double half_unit = 0.5 * unit;
+  std::uint64_t draw_state = after;
+  std::uint64_t remaining = open_units;
+  std::uint64_t j = open_count;
+  for (std::size_t i = p.size(); i-- > 0;) {
+    const std::uint64_t open = static_cast<std::uint64_t>((masks[i] & dealt) != 0) - 1;
+    const double u =
+        static_cast<double>(static_cast<std::int64_t>(splitmix64_mix(draw_state) >> 11)) * 0x1.0p-53;
+    const double approx = static_cast<double>(remaining) * unit;
+    const double jd = static_cast<double>(j);
+    // Four times the bound, which also covers the roundings of these few operations.
+    const double slack = 4.0 * (jd * half_unit + (jd + 4.0) * 0x1.0p-53 * (approx + jd * half_unit));
+    const double w = weights[i];
+    const bool sure_pass = w > u * (approx + slack);
+    const bool sure_fail = !(w > u * (approx - slack));
+    if (sure_pass & (open != 0)) return i;
+    if (!sure_pass & !sure_fail & (open != 0)) [[unlikely]] {
+      if (passes_exactly(p, dealt, i, u)) return i;
+    }
+    draw_state -= kSplitMix64Gamma & open;
+    remaining -= units[i] & open;
+    j -= 1 & open;
+  }
+  return p.size();
 }
 
 // The sampled estimate. Each sample deals the board by a partial shuffle and then picks one villain
@@ -291,8 +424,15 @@ double sampled_equity(const EvalTables& t, Card h1, Card h2, std::span<const Car
 
   const bool exact_totals = weights_are_exact(p);
   const bool equal_totals = exact_totals && weights_are_one_power_of_two(p);
+  // Other weights are taken in fixed point, as many bits below the point as keep the total below
+  // 2^61; weights too large or too small for that take the plain front-to-back draw.
+  double weight_sum = 0;
+  for (double w : p.weight) weight_sum += w;
+  const int near_shift = 60 - std::ilogb(weight_sum);
+  const bool near_totals = !exact_totals && m > 0 && near_shift >= 0 && near_shift <= 900;
+  const int shift = exact_totals ? 42 : std::min(near_shift, equity_approximation_bits());
   const std::vector<std::uint64_t> thresholds =
-      equal_totals ? unit_weight_thresholds(m) : std::vector<std::uint64_t>{};
+      equal_totals ? unit_weight_thresholds(m) : std::vector<std::uint64_t>(kThresholdPad + 1, 0);
   // For the backward scan: the weights in units of 2^-42, the total over the list, and per card and
   // per pair of cards the number and weight of the hands holding them, so that a sample's open
   // total follows from its dealt cards by inclusion and exclusion.
@@ -300,12 +440,12 @@ double sampled_equity(const EvalTables& t, Card h1, Card h2, std::span<const Car
   std::uint64_t all_units = 0;
   std::array<std::uint64_t, kDeckSize> card_units{}, card_count{};
   std::vector<std::uint64_t> pair_units, pair_count;
-  if (exact_totals) {
+  if (exact_totals || near_totals) {
     units.resize(m);
     pair_units.assign(kDeckSize * kDeckSize, 0);
     pair_count.assign(kDeckSize * kDeckSize, 0);
     for (std::size_t i = 0; i < m; ++i) {
-      units[i] = static_cast<std::uint64_t>(p.weight[i] * kUnitScale);
+      units[i] = static_cast<std::uint64_t>(std::nearbyint(std::ldexp(p.weight[i], shift)));
       all_units += units[i];
       const int a = std::countr_zero(p.mask[i]);
       const int b = 63 - std::countl_zero(p.mask[i]);
@@ -338,7 +478,7 @@ double sampled_equity(const EvalTables& t, Card h1, Card h2, std::span<const Car
     }
 
     std::size_t chosen = m;
-    if (exact_totals) {
+    if (exact_totals || near_totals) {
       std::uint64_t open_units = all_units, open_count = m;
       for (unsigned x = 0; x < k; ++x) {
         const Card cx = live[x];
@@ -350,8 +490,10 @@ double sampled_equity(const EvalTables& t, Card h1, Card h2, std::span<const Car
         }
       }
       const std::uint64_t after = splitmix64_jump(state, open_count);
-      chosen = equal_totals ? last_passing_equal(p, thresholds.data(), dealt, after, open_count)
-                            : last_passing(p, units.data(), dealt, after, open_units);
+      chosen = equal_totals   ? last_passing_equal(p, thresholds.data() + kThresholdPad, dealt, after, open_count)
+               : exact_totals ? last_passing(p, units.data(), dealt, after, open_units)
+                              : last_passing_near(p, units.data(), dealt, after, open_units, open_count,
+                                                  std::ldexp(1.0, -shift));
       state = after;
     } else {
       double total = 0;
@@ -377,6 +519,13 @@ double sampled_equity(const EvalTables& t, Card h1, Card h2, std::span<const Car
 }
 
 }  // namespace
+
+namespace {
+std::atomic<int> g_approximation_bits{1 << 20};
+}  // namespace
+
+void equity_limit_approximation_bits(int bits) { g_approximation_bits.store(bits, std::memory_order_relaxed); }
+int equity_approximation_bits() { return g_approximation_bits.load(std::memory_order_relaxed); }
 
 std::uint64_t binomial(unsigned n, unsigned k) {
   if (k > n) return 0;

@@ -213,6 +213,35 @@ std::atomic<bool> g_tables_ready{false};  // set once g_tables is built
 void eval_set_vector_paths(bool enabled) { g_vector_paths.store(enabled, std::memory_order_relaxed); }
 bool eval_vector_paths_enabled() { return g_vector_paths.load(std::memory_order_relaxed); }
 
+namespace {
+
+std::atomic<int> g_vector_limit{static_cast<int>(VectorLevel::avx512)};
+
+VectorLevel cpu_vector_level() {
+#if defined(__x86_64__) && defined(__GNUC__)
+  static const VectorLevel level = [] {
+    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq")) return VectorLevel::avx512;
+    if (__builtin_cpu_supports("avx2")) return VectorLevel::avx2;
+    return VectorLevel::scalar;
+  }();
+  return level;
+#else
+  return VectorLevel::scalar;
+#endif
+}
+
+}  // namespace
+
+VectorLevel eval_vector_level() {
+  if (!eval_vector_paths_enabled()) return VectorLevel::scalar;
+  return static_cast<VectorLevel>(
+      std::min(static_cast<int>(cpu_vector_level()), g_vector_limit.load(std::memory_order_relaxed)));
+}
+
+void eval_limit_vector_level(VectorLevel widest) {
+  g_vector_limit.store(static_cast<int>(widest), std::memory_order_relaxed);
+}
+
 const EvalTables& eval_tables() {
   static const bool built = (build_tables(g_tables), g_tables_ready.store(true, std::memory_order_release), true);
   (void)built;

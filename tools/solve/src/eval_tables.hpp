@@ -88,4 +88,13 @@ inline HandValue eval_with(const EvalTables& t, const EvalPartial& p, const Eval
 void eval_set_vector_paths(bool enabled);
 bool eval_vector_paths_enabled();
 
+// The vector instruction sets those forms are written for, narrowest first.
+enum class VectorLevel : int { scalar = 0, avx2 = 1, avx512 = 2 };
+// The widest level that the processor has, at most the limit set below (and scalar while
+// eval_set_vector_paths(false) holds).
+VectorLevel eval_vector_level();
+// The widest level the loops may use; tests and benchmarks lower it to run each form on a processor
+// that has them all. The default is avx512.
+void eval_limit_vector_level(VectorLevel widest);
+
 }  // namespace quarro::solve
