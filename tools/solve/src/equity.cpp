@@ -369,28 +369,29 @@ bool passes_exactly(const Prepared& p, CardMask dealt, std::size_t i, double u) 
   return p.weight[i] > u * total;
 }
 
-// last_passing for weights of any form. The running total at the j-th open hand, T, is the sum of
-// the open weights so far rounded after every addition, which only a front-to-back pass gives. The
-// weights rounded to units of 2^-shift add up exactly, and their sum lies within `slack` of T: the
-// rounding of j weights to units, and at most j roundings of the running sum. The test
-// weight > u * T is then decided by the two ends of that interval (a product rounds monotonically),
-// and only where they disagree is T summed exactly.
-std::size_t last_passing_near(const Prepared& p, const std::uint64_t* units, CardMask dealt, std::uint64_t after,
-                              std::uint64_t open_units, std::uint64_t open_count, double unit) {
+// The bound, for every open hand of a sample, on how far the running total T at the j-th open hand
+// lies from its fixed-point form `remaining` units of 2^-shift: the rounding of j <= open_count
+// weights to units, at most j roundings of the running sum (whose values stay below the sample's
+// open total) and the conversion of `remaining` to double. Four times that bound also covers the
+// roundings of the few operations that apply it.
+double near_slack(double open_count, double open_total, double unit) {
+  return 4.0 * (open_count * 0.5 * unit + (open_count + 4.0) * 0x1.0p-53 * (open_total + open_count * 0.5 * unit));
+}
+
+// last_passing for weights of any form, from position `end` (exclusive) down, with the draw state
+// and the open units left there. T, the sum of the open weights so far rounded after every
+// addition, only a front-to-back pass gives; the weights rounded to units add up exactly, and their
+// sum lies within `slack` of T. The test weight > u * T is decided by the two ends of that interval
+// (a product rounds monotonically), and only where they disagree is T summed exactly.
+std::size_t walk_near(const Prepared& p, const std::uint64_t* units, CardMask dealt, std::size_t end,
+                      std::uint64_t draw_state, std::uint64_t remaining, double unit, double slack) {
   const CardMask* masks = p.mask.data();
   const double* weights = p.weight.data();
-  const double half_unit = 0.5 * unit;
-  std::uint64_t draw_state = after;
-  std::uint64_t remaining = open_units;
-  std::uint64_t j = open_count;
-  for (std::size_t i = p.size(); i-- > 0;) {
+  for (std::size_t i = end; i-- > 0;) {
     const std::uint64_t open = static_cast<std::uint64_t>((masks[i] & dealt) != 0) - 1;
     const double u =
         static_cast<double>(static_cast<std::int64_t>(splitmix64_mix(draw_state) >> 11)) * 0x1.0p-53;
-    const double approx = static_cast<double>(remaining) * unit;
-    const double jd = static_cast<double>(j);
-    // Four times the bound, which also covers the roundings of these few operations.
-    const double slack = 4.0 * (jd * half_unit + (jd + 4.0) * 0x1.0p-53 * (approx + jd * half_unit));
+    const double approx = static_cast<double>(static_cast<std::int64_t>(remaining)) * unit;
     const double w = weights[i];
     const bool sure_pass = w > u * (approx + slack);
     const bool sure_fail = !(w > u * (approx - slack));
@@ -400,9 +401,80 @@ std::size_t last_passing_near(const Prepared& p, const std::uint64_t* units, Car
     }
     draw_state -= kSplitMix64Gamma & open;
     remaining -= units[i] & open;
-    j -= 1 & open;
   }
   return p.size();
+}
+
+#if defined(QUARRO_EQUITY_AVX512)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+// The same walk, eight hands at a time: a lane's draw state and open units follow from the open
+// lanes above it, as in the equal-weight walk; lanes that the interval cannot decide are settled
+// one by one from the top, as the scalar walk would meet them.
+__attribute__((target("avx512f,avx512dq"))) std::size_t walk_near_avx512(const Prepared& p, const std::uint64_t* units,
+                                                                          CardMask dealt, std::uint64_t draw_state,
+                                                                          std::uint64_t remaining, double unit,
+                                                                          double slack) {
+  const CardMask* masks = p.mask.data();
+  const double* weights = p.weight.data();
+  const __m512i vdealt = _mm512_set1_epi64(static_cast<long long>(dealt));
+  const __m512i vgamma = _mm512_set1_epi64(static_cast<long long>(kSplitMix64Gamma));
+  const __m512i m1 = _mm512_set1_epi64(static_cast<long long>(0xBF58476D1CE4E5B9ull));
+  const __m512i m2 = _mm512_set1_epi64(static_cast<long long>(0x94D049BB133111EBull));
+  const __m512i zero = _mm512_setzero_si512();
+  const __m512d vunit = _mm512_set1_pd(unit);
+  const __m512d vslack = _mm512_set1_pd(slack);
+  const __m512d vscale = _mm512_set1_pd(0x1.0p-53);
+  std::size_t end = p.size();
+  while (end >= 8) {
+    const std::size_t base = end - 8;
+    const __m512i m = _mm512_loadu_si512(masks + base);
+    const __mmask8 open = _mm512_testn_epi64_mask(m, vdealt);
+    const __m512i above = _mm512_cvtepu8_epi64(_mm_cvtsi64_si128(static_cast<long long>(kAboveCounts[open])));
+    __m512i z = _mm512_sub_epi64(_mm512_set1_epi64(static_cast<long long>(draw_state)), _mm512_mullo_epi64(above, vgamma));
+    z = _mm512_mullo_epi64(_mm512_xor_si512(z, _mm512_srli_epi64(z, 30)), m1);
+    z = _mm512_mullo_epi64(_mm512_xor_si512(z, _mm512_srli_epi64(z, 27)), m2);
+    z = _mm512_xor_si512(z, _mm512_srli_epi64(z, 31));
+    const __m512d u = _mm512_mul_pd(_mm512_cvtepu64_pd(_mm512_srli_epi64(z, 11)), vscale);
+    // The open units of the lanes above each lane: suffix sums over the block.
+    const __m512i own = _mm512_maskz_loadu_epi64(open, units + base);
+    __m512i suffix = _mm512_add_epi64(own, _mm512_alignr_epi64(zero, own, 1));
+    suffix = _mm512_add_epi64(suffix, _mm512_alignr_epi64(zero, suffix, 2));
+    suffix = _mm512_add_epi64(suffix, _mm512_alignr_epi64(zero, suffix, 4));
+    const __m512i left = _mm512_add_epi64(_mm512_sub_epi64(_mm512_set1_epi64(static_cast<long long>(remaining)), suffix), own);
+    const __m512d approx = _mm512_mul_pd(_mm512_cvtepi64_pd(left), vunit);
+    const __m512d w = _mm512_loadu_pd(weights + base);
+    const __mmask8 sure_pass =
+        _mm512_mask_cmp_pd_mask(open, w, _mm512_mul_pd(u, _mm512_add_pd(approx, vslack)), _CMP_GT_OQ);
+    unsigned not_fail = _mm512_mask_cmp_pd_mask(open, w, _mm512_mul_pd(u, _mm512_sub_pd(approx, vslack)), _CMP_GT_OQ);
+    if (not_fail != 0) {
+      alignas(64) double lane_u[8];
+      _mm512_store_pd(lane_u, u);
+      while (not_fail != 0) {
+        const int k = 31 - std::countl_zero(not_fail);
+        if ((sure_pass >> k) & 1) return base + static_cast<std::size_t>(k);
+        if (passes_exactly(p, dealt, base + static_cast<std::size_t>(k), lane_u[k])) return base + static_cast<std::size_t>(k);
+        not_fail &= ~(1u << k);
+      }
+    }
+    draw_state -= kSplitMix64Gamma * static_cast<std::uint64_t>(std::popcount(static_cast<unsigned>(open)));
+    remaining -= static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm512_castsi512_si128(suffix)));
+    end = base;
+  }
+  return walk_near(p, units, dealt, end, draw_state, remaining, unit, slack);
+}
+#pragma GCC diagnostic pop
+#endif
+
+std::size_t last_passing_near(const Prepared& p, const std::uint64_t* units, CardMask dealt, std::uint64_t after,
+                              std::uint64_t open_units, std::uint64_t open_count, double unit) {
+  const double slack = near_slack(static_cast<double>(open_count),
+                                  static_cast<double>(static_cast<std::int64_t>(open_units)) * unit, unit);
+#if defined(QUARRO_EQUITY_AVX512)
+  if (eval_vector_level() == VectorLevel::avx512)
+    return walk_near_avx512(p, units, dealt, after, open_units, unit, slack);
+#endif
+  return walk_near(p, units, dealt, p.size(), after, open_units, unit, slack);
 }
 
 // The sampled estimate. Each sample deals the board by a partial shuffle and then picks one villain
