@@ -286,11 +286,15 @@ constexpr AboveLanes make_above_lanes() {
 }
 constexpr AboveLanes kAboveLanes = make_above_lanes();
 
-// z * m for 64-bit lanes, from three 32 x 32 -> 64-bit products (AVX2 has no 64-bit lane product).
-__attribute__((target("avx2"))) inline __m256i mul64_avx2(__m256i z, __m256i m_lo, __m256i m_hi) {
+// z * m for 64-bit lanes (AVX2 has no 64-bit lane product): the low halves' full product, plus the
+// two cross products, of which only the low 32 bits count, from one 32-bit product of z with m's
+// halves swapped (`m_swapped`), summed into the high half.
+__attribute__((target("avx2"))) inline __m256i mul64_avx2(__m256i z, __m256i m_lo, __m256i m_swapped) {
   const __m256i lo = _mm256_mul_epu32(z, m_lo);
-  const __m256i cross = _mm256_add_epi64(_mm256_mul_epu32(z, m_hi), _mm256_mul_epu32(_mm256_srli_epi64(z, 32), m_lo));
-  return _mm256_add_epi64(lo, _mm256_slli_epi64(cross, 32));
+  const __m256i cross = _mm256_mullo_epi32(z, m_swapped);
+  const __m256i high = _mm256_and_si256(_mm256_add_epi64(cross, _mm256_slli_epi64(cross, 32)),
+                                        _mm256_set1_epi64x(static_cast<long long>(0xFFFFFFFF00000000ull)));
+  return _mm256_add_epi64(lo, high);
 }
 
 // One block of four hands of the equal-weight walk: the pass mask of its open lanes, and its open
@@ -308,10 +312,10 @@ __attribute__((target("avx2"))) inline unsigned block_equal_avx2(const CardMask*
   const __m256i window = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(thresholds + j - 3));
   const __m256i thr = _mm256_permutevar8x32_epi32(
       window, _mm256_load_si256(reinterpret_cast<const __m256i*>(kAboveLanes.order[open].data())));
-  const __m256i m1_lo = _mm256_set1_epi64x(0x1CE4E5B9ll), m1_hi = _mm256_set1_epi64x(0xBF58476Dll);
-  const __m256i m2_lo = _mm256_set1_epi64x(0x133111EBll), m2_hi = _mm256_set1_epi64x(0x94D049BBll);
-  z = mul64_avx2(_mm256_xor_si256(z, _mm256_srli_epi64(z, 30)), m1_lo, m1_hi);
-  z = mul64_avx2(_mm256_xor_si256(z, _mm256_srli_epi64(z, 27)), m2_lo, m2_hi);
+  const __m256i m1_lo = _mm256_set1_epi64x(0x1CE4E5B9ll), m1_swapped = _mm256_set1_epi64x(0x1CE4E5B9BF58476Dll);
+  const __m256i m2_lo = _mm256_set1_epi64x(0x133111EBll), m2_swapped = _mm256_set1_epi64x(0x133111EB94D049BBll);
+  z = mul64_avx2(_mm256_xor_si256(z, _mm256_srli_epi64(z, 30)), m1_lo, m1_swapped);
+  z = mul64_avx2(_mm256_xor_si256(z, _mm256_srli_epi64(z, 27)), m2_lo, m2_swapped);
   z = _mm256_xor_si256(z, _mm256_srli_epi64(z, 31));
   // Both sides are below 2^53, so the signed comparison orders them as unsigned.
   const __m256i pass = _mm256_and_si256(_mm256_cmpgt_epi64(thr, _mm256_srli_epi64(z, 11)), open_lanes);
