@@ -192,7 +192,7 @@ TEST(Equity, PreflopDrawOverUnevenWeightsIsTheSameAtEveryPrecision) {
   for (std::size_t i = 0; i < wide.size(); i += 5) wide[i] = wide[i] > 0 ? 1e-9 * wide[i] : 0.0;
   for (const auto& [name, range] : {std::pair{"uneven", uneven}, std::pair{"wide", wide}}) {
     const double want = reference_equity("Jc Th", "", range);
-    for (VectorLevel level : {VectorLevel::avx512, VectorLevel::scalar}) {
+    for (VectorLevel level : {VectorLevel::avx512, VectorLevel::avx2, VectorLevel::scalar}) {
       eval_limit_vector_level(level);
       for (int bits : {1 << 20, 30, 16, 8}) {
         equity_limit_approximation_bits(bits);

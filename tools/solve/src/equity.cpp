@@ -470,6 +470,76 @@ __attribute__((target("avx512f,avx512dq"))) std::size_t walk_near_avx512(const P
 #pragma GCC diagnostic pop
 #endif
 
+#if defined(QUARRO_EQUITY_AVX2)
+// A lane's value below 2^62 as a double, rounded once: its two halves convert exactly by placing
+// them in the mantissa of 2^52 and 2^84 (AVX2 has no 64-bit integer conversion).
+__attribute__((target("avx2"))) inline __m256d to_double_avx2(__m256i x) {
+  const __m256i low = _mm256_blend_epi32(x, _mm256_set1_epi64x(0x4330000000000000ll), 0xAA);
+  const __m256i high = _mm256_or_si256(_mm256_srli_epi64(x, 32), _mm256_set1_epi64x(0x4530000000000000ll));
+  const __m256d high_part = _mm256_sub_pd(_mm256_castsi256_pd(high), _mm256_set1_pd(0x1.0p84 + 0x1.0p52));
+  return _mm256_add_pd(high_part, _mm256_castsi256_pd(low));
+}
+
+// The fixed-point walk four hands at a time, as walk_near_avx512 does it eight at a time.
+__attribute__((target("avx2"))) std::size_t walk_near_avx2(const Prepared& p, const std::uint64_t* units,
+                                                           CardMask dealt, std::uint64_t draw_state,
+                                                           std::uint64_t remaining, double unit, double slack) {
+  const CardMask* masks = p.mask.data();
+  const double* weights = p.weight.data();
+  const __m256i vdealt = _mm256_set1_epi64x(static_cast<long long>(dealt));
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i m1_lo = _mm256_set1_epi64x(0x1CE4E5B9ll), m1_swapped = _mm256_set1_epi64x(0x1CE4E5B9BF58476Dll);
+  const __m256i m2_lo = _mm256_set1_epi64x(0x133111EBll), m2_swapped = _mm256_set1_epi64x(0x133111EB94D049BBll);
+  const __m256d vunit = _mm256_set1_pd(unit);
+  const __m256d vslack = _mm256_set1_pd(slack);
+  const __m256d vscale = _mm256_set1_pd(0x1.0p-53);
+  std::size_t end = p.size();
+  while (end >= 4) {
+    const std::size_t base = end - 4;
+    const __m256i m = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(masks + base));
+    const __m256i open_lanes = _mm256_cmpeq_epi64(_mm256_and_si256(m, vdealt), zero);
+    const auto open = static_cast<unsigned>(_mm256_movemask_pd(_mm256_castsi256_pd(open_lanes)));
+    const __m256i gammas = _mm256_load_si256(reinterpret_cast<const __m256i*>(kAboveLanes.gammas[open].data()));
+    __m256i z = _mm256_sub_epi64(_mm256_set1_epi64x(static_cast<long long>(draw_state)), gammas);
+    z = mul64_avx2(_mm256_xor_si256(z, _mm256_srli_epi64(z, 30)), m1_lo, m1_swapped);
+    z = mul64_avx2(_mm256_xor_si256(z, _mm256_srli_epi64(z, 27)), m2_lo, m2_swapped);
+    z = _mm256_xor_si256(z, _mm256_srli_epi64(z, 31));
+    // Below 2^53, so the conversion is exact, as the scalar walk's is.
+    const __m256d u = _mm256_mul_pd(to_double_avx2(_mm256_srli_epi64(z, 11)), vscale);
+    // The open units of the lanes above each lane: suffix sums over the block.
+    const __m256i own =
+        _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(units + base)), open_lanes);
+    __m256i suffix = _mm256_add_epi64(
+        own, _mm256_blend_epi32(_mm256_permute4x64_epi64(own, _MM_SHUFFLE(3, 3, 2, 1)), zero, 0xC0));
+    suffix = _mm256_add_epi64(
+        suffix, _mm256_blend_epi32(_mm256_permute4x64_epi64(suffix, _MM_SHUFFLE(3, 3, 3, 2)), zero, 0xF0));
+    const __m256i left =
+        _mm256_add_epi64(_mm256_sub_epi64(_mm256_set1_epi64x(static_cast<long long>(remaining)), suffix), own);
+    const __m256d approx = _mm256_mul_pd(to_double_avx2(left), vunit);
+    const __m256d w = _mm256_loadu_pd(weights + base);
+    const unsigned sure_pass =
+        open & static_cast<unsigned>(_mm256_movemask_pd(
+                   _mm256_cmp_pd(w, _mm256_mul_pd(u, _mm256_add_pd(approx, vslack)), _CMP_GT_OQ)));
+    unsigned not_fail = open & static_cast<unsigned>(_mm256_movemask_pd(
+                                   _mm256_cmp_pd(w, _mm256_mul_pd(u, _mm256_sub_pd(approx, vslack)), _CMP_GT_OQ)));
+    if (not_fail != 0) {
+      alignas(32) double lane_u[4];
+      _mm256_store_pd(lane_u, u);
+      while (not_fail != 0) {
+        const int k = 31 - std::countl_zero(not_fail);
+        if ((sure_pass >> k) & 1) return base + static_cast<std::size_t>(k);
+        if (passes_exactly(p, dealt, base + static_cast<std::size_t>(k), lane_u[k])) return base + static_cast<std::size_t>(k);
+        not_fail &= ~(1u << k);
+      }
+    }
+    draw_state -= kSplitMix64Gamma * static_cast<std::uint64_t>(std::popcount(open));
+    remaining -= static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm256_castsi256_si128(suffix)));
+    end = base;
+  }
+  return walk_near(p, units, dealt, end, draw_state, remaining, unit, slack);
+}
+#endif
+
 std::size_t last_passing_near(const Prepared& p, const std::uint64_t* units, CardMask dealt, std::uint64_t after,
                               std::uint64_t open_units, std::uint64_t open_count, double unit) {
   const double slack = near_slack(static_cast<double>(open_count),
@@ -477,6 +547,9 @@ std::size_t last_passing_near(const Prepared& p, const std::uint64_t* units, Car
 #if defined(QUARRO_EQUITY_AVX512)
   if (eval_vector_level() == VectorLevel::avx512)
     return walk_near_avx512(p, units, dealt, after, open_units, unit, slack);
+#endif
+#if defined(QUARRO_EQUITY_AVX2)
+  if (eval_vector_level() == VectorLevel::avx2) return walk_near_avx2(p, units, dealt, after, open_units, unit, slack);
 #endif
   return walk_near(p, units, dealt, p.size(), after, open_units, unit, slack);
 }
