@@ -409,6 +409,20 @@ std::size_t walk_near(const Prepared& p, const std::uint64_t* units, CardMask de
   return p.size();
 }
 
+// For a block of the vector walks starting at `base`: its last passing lane, the lanes that may
+// pass (`not_fail`) taken from the top, as the scalar walk meets them. `sure_pass` lanes pass;
+// the others are tested with their running totals summed exactly. p.size() when none passes.
+std::size_t settle_block(const Prepared& p, CardMask dealt, std::size_t base, unsigned sure_pass, unsigned not_fail,
+                         const double* lane_u) {
+  while (not_fail != 0) {
+    const int k = 31 - std::countl_zero(not_fail);
+    const std::size_t i = base + static_cast<std::size_t>(k);
+    if (((sure_pass >> k) & 1) != 0 || passes_exactly(p, dealt, i, lane_u[k])) return i;
+    not_fail &= ~(1u << k);
+  }
+  return p.size();
+}
+
 #if defined(QUARRO_EQUITY_AVX512)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
@@ -454,12 +468,7 @@ __attribute__((target("avx512f,avx512dq"))) std::size_t walk_near_avx512(const P
     if (not_fail != 0) {
       alignas(64) double lane_u[8];
       _mm512_store_pd(lane_u, u);
-      while (not_fail != 0) {
-        const int k = 31 - std::countl_zero(not_fail);
-        if ((sure_pass >> k) & 1) return base + static_cast<std::size_t>(k);
-        if (passes_exactly(p, dealt, base + static_cast<std::size_t>(k), lane_u[k])) return base + static_cast<std::size_t>(k);
-        not_fail &= ~(1u << k);
-      }
+      if (const std::size_t i = settle_block(p, dealt, base, sure_pass, not_fail, lane_u); i != p.size()) return i;
     }
     draw_state -= kSplitMix64Gamma * static_cast<std::uint64_t>(std::popcount(static_cast<unsigned>(open)));
     remaining -= static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm512_castsi512_si128(suffix)));
@@ -525,12 +534,7 @@ __attribute__((target("avx2"))) std::size_t walk_near_avx2(const Prepared& p, co
     if (not_fail != 0) {
       alignas(32) double lane_u[4];
       _mm256_store_pd(lane_u, u);
-      while (not_fail != 0) {
-        const int k = 31 - std::countl_zero(not_fail);
-        if ((sure_pass >> k) & 1) return base + static_cast<std::size_t>(k);
-        if (passes_exactly(p, dealt, base + static_cast<std::size_t>(k), lane_u[k])) return base + static_cast<std::size_t>(k);
-        not_fail &= ~(1u << k);
-      }
+      if (const std::size_t i = settle_block(p, dealt, base, sure_pass, not_fail, lane_u); i != p.size()) return i;
     }
     draw_state -= kSplitMix64Gamma * static_cast<std::uint64_t>(std::popcount(open));
     remaining -= static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm256_castsi256_si128(suffix)));
