@@ -24,6 +24,23 @@ std::string_view strip_currency(std::string_view word);
 // An amount word: currency signs stripped, then read_decimal; an empty or unreadable word gives 0.
 double read_amount(std::string_view word);
 
+// Exact amounts, for the sums of a hand: decimal amounts added and subtracted as doubles drift by
+// binary noise, which can move a result that is exactly half a tenth to the wrong side when it is
+// rounded. The unit, 10^-12, is finer than any amount a hand history writes, so amounts read into
+// it add up exactly.
+using AmountUnits = __int128;
+inline constexpr int kAmountUnitDigits = 12;
+
+// read_decimal in exact units (digits beyond the unit rounded half away from zero); none where
+// read_decimal gives none.
+std::optional<AmountUnits> read_decimal_units(std::string_view text);
+
+// read_amount in exact units; an empty or unreadable word gives 0.
+AmountUnits read_amount_units(std::string_view word);
+
+// `units` rounded to a whole number of tenths, half away from zero, as the nearest double.
+double units_to_tenths(AmountUnits units);
+
 // Amounts in action texts use the program's one shortest-decimal form.
 using quarro::shortest_decimal;
 

@@ -221,10 +221,12 @@ bool names_a_pot(std::string_view tail) {
   return std::all_of(last.begin() + 4, last.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-// The amount of a blind or ante post: its last word, with a trailing "and is all-in" set aside.
-double post_amount(std::string_view action) {
+// The amount of a blind or ante post: its last word, with a trailing "and is all-in" set aside;
+// `units` gets it exactly.
+double post_amount(std::string_view action, hh::AmountUnits& units) {
   constexpr std::string_view kAllIn = "and is all-in";
   if (action.ends_with(kAllIn)) action = trim_end(action.substr(0, action.size() - kAllIn.size()));
+  units = hh::read_amount_units(last_word(action));
   return hh::read_amount(last_word(action));
 }
 
@@ -242,12 +244,17 @@ std::string with_amount(std::string_view label, double amount) {
 struct HandState {
   ImportedHand hand;
   bool found_hole = false;
-  double street_commitment = 0;
-  double earlier_commitment = 0;
+  // What the hero put in, in exact units, so that the result rounds as the decimal amounts say.
+  hh::AmountUnits street_commitment = 0;
+  hh::AmountUnits earlier_commitment = 0;
   // Antes are dead money: they count toward what the hero put in, but not toward the street's
   // commitment, which a blind post or a bet replaces ("ante 5, big blind 20" commits 20 to the
   // street while the hand has cost 25).
-  double antes = 0;
+  // A dead small blind ("posts small & big blinds") is dead money the same way: only its big-blind
+  // part counts toward the street.
+  hh::AmountUnits antes = 0;
+  hh::AmountUnits big_blind = 0;
+  std::vector<hh::AmountUnits> collected_units;  // beside hand.collected, entry for entry
   // The table line belongs to the lines above the seats; once a seat, a street or the table line
   // itself has been read, a line beginning with "Table" is a player's.
   bool table_line_due = true;
@@ -264,37 +271,46 @@ void apply_action(HandState& st, std::string_view name, std::string_view action)
   const bool is_hero = !name.empty() && name == st.hand.hero;
   std::string text;
   double amount = 0;
-  enum class Effect { none, at_least, add, set, ante } effect = Effect::none;
+  hh::AmountUnits units = 0;
+  enum class Effect { none, at_least, add, set, ante, dead_and_live } effect = Effect::none;
 
   if (action.starts_with("posts small blind")) {
-    amount = post_amount(action);
+    amount = post_amount(action, units);
     text = with_amount("小盲", amount);
     effect = Effect::at_least;
   } else if (action.starts_with("posts big blind")) {
-    amount = post_amount(action);
+    amount = post_amount(action, units);
     text = with_amount("大盲", amount);
     effect = Effect::at_least;
   } else if (action.starts_with("posts")) {
-    amount = post_amount(action);
+    amount = post_amount(action, units);
     text = with_amount("前注", amount);
-    effect = action.starts_with("posts the ante") || action.starts_with("posts ante") ? Effect::ante : Effect::add;
+    effect = action.starts_with("posts the ante") || action.starts_with("posts ante") ? Effect::ante
+             : action.starts_with("posts small & big blinds")                         ? Effect::dead_and_live
+                                                                                      : Effect::add;
   } else if (action == "folds") {
     text = "弃牌";
   } else if (action == "checks") {
     text = "过牌";
   } else if (action.starts_with("calls ")) {
     amount = hh::read_amount(first_word(action.substr(6)));
+    units = hh::read_amount_units(first_word(action.substr(6)));
     text = with_amount("跟注", amount);
     effect = Effect::add;
   } else if (action.starts_with("bets ")) {
     amount = hh::read_amount(first_word(action.substr(5)));
+    units = hh::read_amount_units(first_word(action.substr(5)));
     text = with_amount("下注", amount);
     effect = Effect::set;
   } else if (action.starts_with("raises ")) {
     std::optional<double> to;
-    if (const std::size_t at = action.find(" to "); at != std::string_view::npos)
+    std::optional<hh::AmountUnits> to_units;
+    if (const std::size_t at = action.find(" to "); at != std::string_view::npos) {
       to = hh::read_decimal(hh::strip_currency(first_word(action.substr(at + 4))));
+      to_units = hh::read_decimal_units(hh::strip_currency(first_word(action.substr(at + 4))));
+    }
     amount = to ? *to : hh::read_amount(first_word(action.substr(7)));
+    units = to_units ? *to_units : hh::read_amount_units(first_word(action.substr(7)));
     text = with_amount("加注至", amount);
     effect = Effect::set;
   } else if (action == "is all-in") {
@@ -315,16 +331,23 @@ void apply_action(HandState& st, std::string_view name, std::string_view action)
   current_street(st).acts.emplace_back(std::string(name), std::move(text));
   if (!is_hero) return;
   switch (effect) {
-    case Effect::at_least: st.street_commitment = std::max(st.street_commitment, amount); break;
-    case Effect::add: st.street_commitment += amount; break;
-    case Effect::set: st.street_commitment = amount; break;
-    case Effect::ante: st.antes += amount; break;
+    case Effect::at_least: st.street_commitment = std::max(st.street_commitment, units); break;
+    case Effect::add: st.street_commitment += units; break;
+    case Effect::set: st.street_commitment = units; break;
+    case Effect::ante: st.antes += units; break;
+    case Effect::dead_and_live: {
+      // The big blind is live and a later raise replaces it; the rest is the dead small blind.
+      const hh::AmountUnits live = std::min(units, st.big_blind);
+      st.street_commitment += live;
+      st.antes += units - live;
+      break;
+    }
     case Effect::none: break;
   }
 }
 
 // Reads the header: hand id and big blind.
-Status read_header(std::string_view header, ImportedHand& hand) {
+Status read_header(std::string_view header, ImportedHand& hand, hh::AmountUnits& big_blind_units) {
   header = trim(header);
   const std::size_t hash = header.find('#');
   if (hash == std::string_view::npos) return make_error(std::string(kNoHandIdText));
@@ -344,6 +367,7 @@ Status read_header(std::string_view header, ImportedHand& hand) {
   const auto big_blind = hh::read_decimal(hh::strip_currency(word.substr(slash + 1)));
   if (!big_blind || !(*big_blind > 0)) return make_error(std::string(kNoStakesText));
   hand.bb = round_to(*big_blind, 100);
+  big_blind_units = hh::read_decimal_units(hh::strip_currency(word.substr(slash + 1))).value_or(0);
   return {};
 }
 
@@ -370,7 +394,7 @@ std::vector<bool> find_seat_lines(std::span<const std::string_view> lines, NameT
 Result<ImportedHand> parse_lines(std::span<const std::string_view> lines) {
   HandState st;
   if (lines.empty()) return make_error(std::string(kNoHandIdText));
-  if (auto s = read_header(lines[0], st.hand); !s.ok()) return make_error(s.error());
+  if (auto s = read_header(lines[0], st.hand, st.big_blind); !s.ok()) return make_error(s.error());
 
   NameTrie names;
   const std::vector<bool> is_seat = find_seat_lines(lines, names);
@@ -406,7 +430,7 @@ Result<ImportedHand> parse_lines(std::span<const std::string_view> lines) {
       const std::string_view rest = trim_start(t.substr(6));
       std::string_view table;
       if (rest.starts_with('\'') && rest.find('\'', 1) != std::string_view::npos)
-        table = rest.substr(1, rest.find('\'', 1) - 1);
+        table = rest.substr(1, rest.rfind('\'') - 1);  // a name may hold an apostrophe: "'O'Neil II'"
       else
         table = hh::trim_chars(first_word(rest), {"'"});
       st.hand.table = std::string(table);
@@ -427,6 +451,7 @@ Result<ImportedHand> parse_lines(std::span<const std::string_view> lines) {
         const std::string_view tail = t.substr(collected + kCollected.size());
         if (names_a_pot(tail)) {
           st.hand.collected.emplace_back(std::string(t.substr(0, collected)), hh::read_amount(first_word(tail)));
+          st.collected_units.push_back(hh::read_amount_units(first_word(tail)));
           continue;
         }
       }
@@ -473,13 +498,13 @@ Result<ImportedHand> parse_lines(std::span<const std::string_view> lines) {
     if (t.starts_with("Uncalled bet (")) {
       std::string_view amount_text = t.substr(14);
       amount_text = trim(amount_text.substr(0, amount_text.find(')')));
-      const double amount = hh::read_decimal(hh::strip_currency(amount_text)).value_or(0.0);
+      const hh::AmountUnits amount = hh::read_decimal_units(hh::strip_currency(amount_text)).value_or(0);
       std::string_view receiver;
       if (const std::size_t at = t.find("returned to"); at != std::string_view::npos) {
         receiver = t.substr(at + 11);
         receiver = trim(receiver.substr(0, receiver.find("returned to")));
       }
-      if (!receiver.empty() && receiver == st.hand.hero) st.street_commitment = std::max(st.street_commitment - amount, 0.0);
+      if (!receiver.empty() && receiver == st.hand.hero) st.street_commitment = std::max<hh::AmountUnits>(st.street_commitment - amount, 0);
       continue;
     }
     if (t.starts_with("Board [")) {
@@ -501,6 +526,7 @@ Result<ImportedHand> parse_lines(std::span<const std::string_view> lines) {
           if (name == before) break;
         }
         st.hand.collected.emplace_back(std::string(name), hh::read_amount(first_word(tail)));
+        st.collected_units.push_back(hh::read_amount_units(first_word(tail)));
         continue;
       }
     }
@@ -512,11 +538,11 @@ Result<ImportedHand> parse_lines(std::span<const std::string_view> lines) {
 
   if (!st.found_hole) return make_error(std::string(kNoHoleLineText));
   if (st.hand.hero.empty()) return make_error(std::string(kNoHeroText));
-  const double invested = st.earlier_commitment + st.street_commitment + st.antes;
-  double won = 0;
-  for (const auto& [name, amount] : st.hand.collected)
-    if (name == st.hand.hero) won += amount;
-  st.hand.hero_net = round_to(won - invested, 10);
+  const hh::AmountUnits invested = st.earlier_commitment + st.street_commitment + st.antes;
+  hh::AmountUnits won = 0;
+  for (std::size_t i = 0; i < st.hand.collected.size(); ++i)
+    if (st.hand.collected[i].first == st.hand.hero) won += st.collected_units[i];
+  st.hand.hero_net = hh::units_to_tenths(won - invested);
   if (st.hand.hero_net == 0) st.hand.hero_net = 0;  // no "-0" in the stored record
   st.hand.saved_at = 0;
   return std::move(st.hand);
@@ -537,7 +563,8 @@ bool is_hand_header(std::string_view line) {
 bool is_other_header(std::string_view line, const NameTrie& seat_names) {
   const std::string_view t = trim_start(line);
   if (t.empty() || !((t[0] >= 'A' && t[0] <= 'Z'))) return false;
-  if (t.starts_with("Seat ") || t.starts_with("Table ")) return false;
+  // Seat, table and hole-card lines name players, whose names may read like a header.
+  if (t.starts_with("Seat ") || t.starts_with("Table ") || t.starts_with("Dealt to ")) return false;
   const std::string_view head = t.substr(0, 64);
   std::size_t at = std::min(head.find("Hand #"), head.find("Game #"));
   if (at == std::string_view::npos || at == 0 || head[at - 1] != ' ') return false;
@@ -646,6 +673,9 @@ Result<ImportedHand> parse_one_hand(std::span<const std::string_view> lines) {
 }
 
 Result<HandHistoryImport> import_hand_history(std::string_view text) {
+  // Editors that save UTF-8 with a byte-order mark put it before the first header.
+  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+  if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
   std::string clean;
   if (!json::is_valid_utf8(text)) {
     clean = json::valid_utf8(text);

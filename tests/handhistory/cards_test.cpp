@@ -97,6 +97,71 @@ TEST(HistoryAmounts, ReadDecimal) {
   for (const Case& c : cases) EXPECT_EQ(quarro::hh::read_decimal(c.text), c.want) << c.text;
 }
 
+// Amounts in exact units of 10^-12: sums of decimal amounts carry no binary noise.
+TEST(HistoryAmounts, ReadDecimalUnitsIsExact) {
+  using quarro::hh::AmountUnits;
+  constexpr AmountUnits kUnit = 1'000'000'000'000;  // units per 1
+  struct Case {
+    const char* text;
+    std::optional<AmountUnits> want;
+  };
+  const Case cases[] = {
+      {"3.55", 3 * kUnit + 550'000'000'000},
+      {"0.30", 300'000'000'000},
+      {".5", kUnit / 2},
+      {"5.", 5 * kUnit},
+      {"+7", 7 * kUnit},
+      {"1e13", AmountUnits{10'000'000'000'000} * kUnit},
+      {"2.5E-1", kUnit / 4},
+      {"000.000", 0},
+      {"0.000000000001", 1},
+      // below the unit: rounded half away from zero
+      {"0.0000000000015", 2},
+      {"0.00000000000149999", 1},
+      {"1e-13", 0},
+      {"5e-13", 1},
+      // many digits: those far below the unit are cut, never moving the value across a half
+      {"0.0000000000004999999999999999999999999999999999999999999", 0},
+      {"1234567.89012345678901234567890123456789", AmountUnits{1234567890123456789}},
+      // read_decimal's refusals stand
+      {"", {}},
+      {"-5", {}},
+      {"inf", {}},
+      {"2e13", {}},
+      {"1e-400", {}},
+      {"$5", {}},
+  };
+  for (const Case& c : cases) {
+    const auto got = quarro::hh::read_decimal_units(c.text);
+    ASSERT_EQ(got.has_value(), c.want.has_value()) << c.text;
+    if (got) {
+      EXPECT_TRUE(*got == *c.want) << c.text << ": " << static_cast<long double>(*got);
+    }
+  }
+  EXPECT_TRUE(quarro::hh::read_amount_units("$0.67") == 670'000'000'000);
+  EXPECT_TRUE(quarro::hh::read_amount_units("lots") == 0);
+}
+
+TEST(HistoryAmounts, UnitsRoundToTenthsHalfAwayFromZero) {
+  using quarro::hh::AmountUnits;
+  constexpr AmountUnits kTenth = 100'000'000'000;
+  struct Case {
+    AmountUnits units;
+    double want;
+  };
+  const Case cases[] = {
+      {0, 0},
+      {17 * kTenth + kTenth / 2, 1.8},      // 1.75
+      {-(17 * kTenth + kTenth / 2), -1.8},  // -1.75
+      {17 * kTenth + kTenth / 2 - 1, 1.7},  // just below the half
+      {-(2 * kTenth + kTenth / 2), -0.3},
+      {kTenth / 2 - 1, 0},
+      {AmountUnits{123456789} * kTenth, 12345678.9},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(quarro::hh::units_to_tenths(c.units), c.want) << static_cast<long double>(c.units);
+}
+
 TEST(HistoryAmounts, ReadAmountStripsCurrencySigns) {
   struct Case {
     const char* word;

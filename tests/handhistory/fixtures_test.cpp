@@ -182,11 +182,68 @@ TEST(HandHistoryFixtures, AnUnknownHeaderStartsAHandOfItsOwn) {
             std::vector<std::string>{"无法识别的手牌头(仅支持「PokerStars Hand #…」与「PokerStars Zoom Hand #…」)"});
 }
 
+TEST(HandHistoryFixtures, AResultOfExactlyHalfATenthRoundsAwayFromZero) {
+  // Put in 0.30 + 0.50 + 1, collected 3.55: exactly +1.75, which binary sums see as 1.7499...
+  const ImportedHand h = hh_test::only_hand(read_fixture("half_tenth.txt"));
+  EXPECT_EQ(h.collected, (std::vector<quarro::CollectedEntry>{{"Hero", 3.55}}));
+  EXPECT_EQ(h.hero_net, 1.8);
+}
+
+TEST(HandHistoryFixtures, AByteOrderMarkHidesNoHand) {
+  const std::string text = read_fixture("bom_two_hands.txt");
+  ASSERT_TRUE(text.starts_with("\xEF\xBB\xBF")) << "the fixture lost its byte-order mark";
+  auto r = quarro::import_hand_history(text);
+  ASSERT_TRUE(r.ok()) << r.error();
+  EXPECT_TRUE(r->failures.empty());
+  ASSERT_EQ(r->hands.size(), 2u);
+  EXPECT_EQ(r->hands[0].hand_id, "310011");
+  EXPECT_EQ(r->hands[0].table, "Vela");
+  EXPECT_EQ(r->hands[0].hero_net, -20);
+  EXPECT_EQ(r->hands[1].hand_id, "310012");
+  EXPECT_EQ(r->hands[1].hero_net, 20);
+  // A mark anywhere but at the start is text like any other.
+  auto later = quarro::import_hand_history(text.substr(3) + "\xEF\xBB\xBF");
+  ASSERT_TRUE(later.ok());
+  EXPECT_EQ(later->hands, r->hands);
+}
+
+TEST(HandHistoryFixtures, ATableNameKeepsItsApostrophe) {
+  const ImportedHand h = hh_test::only_hand(read_fixture("apostrophe_table.txt"));
+  EXPECT_EQ(h.table, "O'Neil II");
+  EXPECT_EQ(h.hero_net, 0.5);
+}
+
+TEST(HandHistoryFixtures, AHoleCardLineIsNeverAHeader) {
+  // The heroes are called "Big Hand #3" and "Old Game #2".
+  auto r = quarro::import_hand_history(read_fixture("header_like_hero.txt"));
+  ASSERT_TRUE(r.ok()) << r.error();
+  EXPECT_TRUE(r->failures.empty()) << r->failures.front();
+  ASSERT_EQ(r->hands.size(), 2u);
+  EXPECT_EQ(r->hands[0].hero, "Big Hand #3");
+  EXPECT_EQ(r->hands[0].hole, (std::array<std::uint8_t, 2>{card("Ts"), card("Th")}));
+  EXPECT_EQ(r->hands[0].hero_net, 60);
+  EXPECT_EQ(r->hands[1].hero, "Old Game #2");
+  EXPECT_EQ(r->hands[1].hole, (std::array<std::uint8_t, 2>{card("5s"), card("4s")}));
+  EXPECT_EQ(r->hands[1].hero_net, -20);
+  ASSERT_EQ(r->hands[1].streets.size(), 2u);
+  EXPECT_EQ(r->hands[1].streets[1].acts.back(), (std::pair<std::string, std::string>{"Old Game #2", "弃牌"}));
+}
+
+TEST(HandHistoryFixtures, ADeadSmallBlindCountsWhenThePlayerRaises) {
+  // Posted 0.10 live and 0.05 dead, raised to 0.30, collected 0.67: 0.67 - 0.30 - 0.05.
+  const ImportedHand h = hh_test::only_hand(read_fixture("dead_small_blind.txt"));
+  ASSERT_FALSE(h.streets.empty());
+  EXPECT_EQ(h.streets[0].acts.at(2), (std::pair<std::string, std::string>{"Hero", "前注 0.15"}));
+  EXPECT_EQ(h.hero_net, 0.3);
+}
+
 // Every prefix of every fixture parses to hands or to an error, never a crash; what does parse is
 // a well-formed record.
 TEST(HandHistoryFixtures, EveryTruncationIsSafe) {
   for (const char* name : {"cash_showdown.txt", "tournament_antes.txt", "side_pot.txt", "awkward_names.txt",
-                           "crlf_three_hands.txt", "error_between.txt", "unknown_header.txt"}) {
+                           "crlf_three_hands.txt", "error_between.txt", "unknown_header.txt", "half_tenth.txt",
+                           "bom_two_hands.txt", "apostrophe_table.txt", "header_like_hero.txt",
+                           "dead_small_blind.txt"}) {
     const std::string text = read_fixture(name);
     for (std::size_t n = 0; n <= text.size(); ++n) {
       auto r = quarro::import_hand_history(std::string_view(text).substr(0, n));

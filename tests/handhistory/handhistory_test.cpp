@@ -215,6 +215,12 @@ TEST(HandHistoryHero, CommitmentRules) {
       {{"Dealt to Hero [Ah Kh]", "Hero collected 40 from pot", "Hero collected 25 from side pot",
         "Hero collected 5 from side pot-3", "Hero collected 1000 from the rake"},
        70},
+      // a dead small blind: its big-blind part is live, the rest stays in whatever follows
+      {{"Hero: posts small & big blinds 30", "Dealt to Hero [Ah Kh]", "Hero: raises 40 to 60"}, -70},
+      {{"Hero: posts small & big blinds 30", "Dealt to Hero [Ah Kh]", "Hero: calls 40"}, -70},
+      {{"Hero: posts small & big blinds 30", "Dealt to Hero [Ah Kh]", "Hero: checks"}, -30},
+      {{"Hero: posts small & big blinds 30", "Dealt to Hero [Ah Kh]", "*** FLOP *** [2c 3d 4h]", "Hero: bets 50"},
+       -80},
       // rounding to 0.1, half away from zero
       {{"Dealt to Hero [Ah Kh]", "Hero: calls 0.25"}, -0.3},
       {{"Dealt to Hero [Ah Kh]", "Hero collected 0.25 from pot"}, 0.3},

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "equity.hpp"
+#include "equity_paths.hpp"
 #include "eval.hpp"
 #include "eval_tables.hpp"
 #include "reference.hpp"
@@ -165,12 +166,42 @@ TEST(Equity, PreflopSamplingEqualsTheStepByStepFormBitForBit) {
   for (const Case& c : cases) {
     const double e = equity(c.hero, "", c.range);
     EXPECT_EQ(e, reference_equity(c.hero, "", c.range)) << c.hero << " vs " << c.range_name;
-    // The scalar walk gives the same as the vector one that this processor may have used.
+    // Every narrower walk gives the same as the widest one that this processor has.
+    for (VectorLevel level : {VectorLevel::avx2, VectorLevel::scalar}) {
+      eval_limit_vector_level(level);
+      EXPECT_EQ(equity(c.hero, "", c.range), e)
+          << c.hero << " vs " << c.range_name << " (level " << static_cast<int>(eval_vector_level()) << ")";
+    }
+    eval_limit_vector_level(VectorLevel::avx512);
     eval_set_vector_paths(false);
     EXPECT_EQ(equity(c.hero, "", c.range), e) << c.hero << " vs " << c.range_name << " (scalar)";
     eval_set_vector_paths(true);
     // Every estimate is a whole number of half points over the 100000 samples.
     EXPECT_TRUE(testing::is_mean_of_halves(e, 100000)) << c.hero << " vs " << c.range_name;
+  }
+}
+
+// Weights that do not add up exactly: most draws are decided from the weights in fixed point. With
+// a coarse fixed point almost none are, and the exact running totals decide; the result is the
+// same at every precision.
+TEST(Equity, PreflopDrawOverUnevenWeightsIsTheSameAtEveryPrecision) {
+  RangeWeights uneven{};
+  std::uint64_t state = 17;
+  for (double& w : uneven) w = splitmix64_uniform(state) < 0.5 ? 0.05 + 0.9 * splitmix64_uniform(state) : 0.0;
+  RangeWeights wide = uneven;  // weights over thirty binary orders of magnitude
+  for (std::size_t i = 0; i < wide.size(); i += 5) wide[i] = wide[i] > 0 ? 1e-9 * wide[i] : 0.0;
+  for (const auto& [name, range] : {std::pair{"uneven", uneven}, std::pair{"wide", wide}}) {
+    const double want = reference_equity("Jc Th", "", range);
+    for (VectorLevel level : {VectorLevel::avx512, VectorLevel::avx2, VectorLevel::scalar}) {
+      eval_limit_vector_level(level);
+      for (int bits : {1 << 20, 30, 16, 8}) {
+        equity_limit_approximation_bits(bits);
+        EXPECT_EQ(equity("Jc Th", "", range), want)
+            << name << " with " << bits << " bits, level " << static_cast<int>(eval_vector_level());
+      }
+    }
+    eval_limit_vector_level(VectorLevel::avx512);
+    equity_limit_approximation_bits(1 << 20);
   }
 }
 

@@ -113,10 +113,8 @@ bool place_rank_sets(EvalTables& t, const std::vector<RankSet>& sets) {
   constexpr std::size_t kBuckets = std::size_t{1} << kEvalBucketBits;
   constexpr std::size_t kSlots = std::size_t{1} << kEvalSlotBits;
   constexpr std::uint32_t kSlotMask = kSlots - 1;
-  auto bucket_of = [&](std::uint32_t k) { return (std::uint64_t{k} * t.hash_mul) >> (64 - kEvalBucketBits); };
-  auto slot_of = [&](std::uint32_t k) {
-    return static_cast<std::uint32_t>((std::uint64_t{k} * t.hash_mul) >> 24) & kSlotMask;
-  };
+  auto bucket_of = [](std::uint32_t k) { return k & (kBuckets - 1); };
+  auto slot_of = [](std::uint32_t k) { return (k >> kEvalBucketBits) & kSlotMask; };
 
   std::vector<std::uint32_t> start(kBuckets + 1, 0);
   for (const RankSet& s : sets) ++start[bucket_of(s.key) + 1];
@@ -133,11 +131,11 @@ bool place_rank_sets(EvalTables& t, const std::vector<RankSet>& sets) {
   });
 
   std::vector<bool> used(kSlots, false);
-  std::uint32_t slots[16];
+  std::uint32_t slots[32];
   for (std::uint32_t b : order) {
     const std::uint32_t n = start[b + 1] - start[b];
     if (n == 0) break;
-    if (n > 16) return false;
+    if (n > 32) return false;
     bool placed = false;
     for (std::uint32_t d = 0; d < kSlots && !placed; ++d) {
       placed = true;
@@ -166,9 +164,11 @@ void build_tables(EvalTables& t) {
   for (std::uint32_t m = 0; m < 8192; ++m)
     if (std::popcount(m) >= 5) t.flush_value[m] = flush_hand_value(m);
 
-  // The multipliers and the hash factor come from a fixed generator seed, so every run builds the
-  // same tables. Multipliers stay below 2^32 / 7 so that seven of them never carry into the suit
-  // bytes.
+  // The multipliers come from a fixed generator seed, so every run builds the same tables. They
+  // stay below 2^32 / 7 so that seven of them never carry into the suit bytes. Being random, the low
+  // bits of their sums serve as the bucket hash and the bits above as the slot hash without any
+  // further mixing; multipliers whose sums collide, or fall so that no placement is found, are
+  // drawn again.
   std::uint64_t state = 1;
   std::array<std::uint32_t, 13> mult{};
   std::vector<RankSet> sets;
@@ -180,42 +180,104 @@ void build_tables(EvalTables& t) {
     std::vector<std::uint32_t> keys(sets.size());
     for (std::size_t i = 0; i < sets.size(); ++i) keys[i] = sets[i].key;
     std::sort(keys.begin(), keys.end());
-    if (std::adjacent_find(keys.begin(), keys.end()) == keys.end()) break;
-  }
-  for (;;) {
-    t.hash_mul = splitmix64_next(state) | 1;
+    if (std::adjacent_find(keys.begin(), keys.end()) != keys.end()) continue;
     t.displace.fill(0);
+    t.rank_value.fill(0);
     if (place_rank_sets(t, sets)) break;
   }
-  for (int c = 0; c < kDeckSize; ++c)
+  for (int c = 0; c < kDeckSize; ++c) {
     t.card_key[c] = mult[c >> 2] | std::uint64_t{1} << (32 + 8 * (c & 3));
+    t.card_lane[c] = eval_lane(static_cast<Card>(c));
+  }
+  for (std::size_t c = 0; c < t.card_key.size(); ++c) {
+    t.card_key_base[c] = t.card_key[c] + kEvalKeyBase;
+  }
+}
+
+// The flush suit's rank mask from the OR of the cards' lanes: no branch on each card's suit, which
+// would be mispredicted about every other card. Out of line, so that the common path keeps its
+// registers free.
+[[gnu::noinline]] HandValue flush_hand(const EvalTables& t, const Card* cards, std::uint64_t flush) {
+  const auto& lane = t.card_lane;
+  const std::uint64_t lanes = ((lane[cards[0]] | lane[cards[1]]) | (lane[cards[2]] | lane[cards[3]])) |
+                              ((lane[cards[4]] | lane[cards[5]]) | lane[cards[6]]);
+  const int suit = (std::countr_zero(flush) - 35) >> 3;
+  return t.flush_value[(lanes >> (16 * suit)) & 0x1FFF];
 }
 
 std::atomic<bool> g_vector_paths{true};
+std::atomic<bool> g_tables_ready{false};  // set once g_tables is built
 
 }  // namespace
 
 void eval_set_vector_paths(bool enabled) { g_vector_paths.store(enabled, std::memory_order_relaxed); }
 bool eval_vector_paths_enabled() { return g_vector_paths.load(std::memory_order_relaxed); }
 
+namespace {
+
+std::atomic<int> g_vector_limit{static_cast<int>(VectorLevel::avx512)};
+
+VectorLevel cpu_vector_level() {
+#if defined(__x86_64__) && defined(__GNUC__)
+  static const VectorLevel level = [] {
+    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq")) return VectorLevel::avx512;
+    if (__builtin_cpu_supports("avx2")) return VectorLevel::avx2;
+    return VectorLevel::scalar;
+  }();
+  return level;
+#else
+  return VectorLevel::scalar;
+#endif
+}
+
+}  // namespace
+
+VectorLevel eval_vector_level() {
+  if (!eval_vector_paths_enabled()) return VectorLevel::scalar;
+  return static_cast<VectorLevel>(
+      std::min(static_cast<int>(cpu_vector_level()), g_vector_limit.load(std::memory_order_relaxed)));
+}
+
+void eval_limit_vector_level(VectorLevel widest) {
+  g_vector_limit.store(static_cast<int>(widest), std::memory_order_relaxed);
+}
+
 const EvalTables& eval_tables() {
-  static const bool built = (build_tables(g_tables), true);
+  static const bool built = (build_tables(g_tables), g_tables_ready.store(true, std::memory_order_release), true);
   (void)built;
   return g_tables;
 }
 
+namespace {
+
+// The first call builds the tables and then evaluates as every later call does.
+[[gnu::noinline, gnu::cold]] HandValue evaluate7_first_use(const Card* cards) {
+  eval_tables();
+  return evaluate7(cards);
+}
+
+}  // namespace
+
 HandValue evaluate7(const Card* cards) {
-  const EvalTables& t = eval_tables();
-  std::uint64_t key = kEvalKeyBase;
-  for (int i = 0; i < 7; ++i) key += t.card_key[cards[i]];
+  // Once the tables are built this is one load and one branch, and the path saves no registers
+  // for the first-use call.
+  if (!g_tables_ready.load(std::memory_order_acquire)) [[unlikely]]
+    return evaluate7_first_use(cards);
+  const EvalTables& t = g_tables;
+  const auto& k = t.card_key;
+  // Summed as a tree: three additions deep instead of six. The empty statement keeps the compiler
+  // from folding the tree back into a chain (the sum is the same either way).
+  std::uint64_t a = k[cards[0]] + k[cards[1]];
+  std::uint64_t b = k[cards[2]] + k[cards[3]];
+  std::uint64_t c = k[cards[4]] + k[cards[5]];
+#if defined(__GNUC__)
+  asm("" : "+r"(a), "+r"(b), "+r"(c));
+#endif
+  // The last card's entry carries kEvalKeyBase, which the flush test needs.
+  const std::uint64_t key = (a + b) + (c + t.card_key_base[cards[6]]);
   const std::uint64_t flush = key & kEvalFlushBits;
-  if (flush != 0) [[unlikely]] {
-    const int suit = (std::countr_zero(flush) - 35) >> 3;
-    std::uint32_t mask = 0;
-    for (int i = 0; i < 7; ++i)
-      if ((cards[i] & 3) == suit) mask |= 1u << ((cards[i] >> 2) & 15);
-    return t.flush_value[mask & 0x1FFF];
-  }
+  if (flush != 0) [[unlikely]]
+    return flush_hand(t, cards, flush);
   return t.rank_value[eval_rank_slot(t, key)];
 }
 

@@ -20,15 +20,16 @@ namespace quarro::solve {
 
 inline constexpr std::uint64_t kEvalKeyBase = 0x03030303ull << 32;
 inline constexpr std::uint64_t kEvalFlushBits = 0x08080808ull << 32;
-inline constexpr int kEvalBucketBits = 14;
+inline constexpr int kEvalBucketBits = 13;
 inline constexpr int kEvalSlotBits = 16;
 
 struct EvalTables {
   std::array<std::uint64_t, 256> card_key{};  // any byte indexes it; codes above 51 stay 0
-  std::uint64_t hash_mul = 0;                  // one product gives both the bucket and the slot
   std::array<std::uint16_t, std::size_t{1} << kEvalBucketBits> displace{};
   std::array<HandValue, std::size_t{1} << kEvalSlotBits> rank_value{};
   std::array<HandValue, 8192> flush_value{};
+  std::array<std::uint64_t, 256> card_lane{};  // eval_lane of each card; codes above 51 stay 0
+  std::array<std::uint64_t, 256> card_key_base{};  // card_key plus kEvalKeyBase, for one card of seven
 };
 
 // Built on first use (thread-safe), read-only afterwards.
@@ -37,11 +38,13 @@ const EvalTables& eval_tables();
 inline std::uint64_t eval_lane(Card c) { return std::uint64_t{1} << ((16 * (c & 3) + (c >> 2)) & 63); }
 
 // The slot of a hand without a flush, from the rank part of its key.
+// The low bits of the rank sum pick the bucket, the bits above them the slot before the bucket's
+// displacement: no multiplication on the way to the value.
 inline std::uint64_t eval_rank_slot(const EvalTables& t, std::uint64_t key) {
-  const std::uint64_t h = static_cast<std::uint32_t>(key) * t.hash_mul;
-  const std::uint64_t bucket = h >> (64 - kEvalBucketBits);
-  const std::uint64_t slot = (h >> 24) + t.displace[bucket];
-  return slot & ((std::uint64_t{1} << kEvalSlotBits) - 1);
+  const std::uint32_t rank_sum = static_cast<std::uint32_t>(key);
+  const std::uint32_t bucket = rank_sum & ((std::uint32_t{1} << kEvalBucketBits) - 1);
+  const std::uint32_t slot = (rank_sum >> kEvalBucketBits) + t.displace[bucket];
+  return slot & ((std::uint32_t{1} << kEvalSlotBits) - 1);
 }
 
 // The value of a hand from the sum of its card keys (plus kEvalKeyBase) and the OR of its lanes.
@@ -84,5 +87,14 @@ inline HandValue eval_with(const EvalTables& t, const EvalPartial& p, const Eval
 // identical to the scalar forms. Tests switch them off to compare the two.
 void eval_set_vector_paths(bool enabled);
 bool eval_vector_paths_enabled();
+
+// The vector instruction sets those forms are written for, narrowest first.
+enum class VectorLevel : int { scalar = 0, avx2 = 1, avx512 = 2 };
+// The widest level that the processor has, at most the limit set below (and scalar while
+// eval_set_vector_paths(false) holds).
+VectorLevel eval_vector_level();
+// The widest level the loops may use; tests and benchmarks lower it to run each form on a processor
+// that has them all. The default is avx512.
+void eval_limit_vector_level(VectorLevel widest);
 
 }  // namespace quarro::solve
