@@ -178,6 +178,7 @@ DecodedMessage decode_server_message(std::string_view text, ServerTrack& track) 
   std::optional<std::uint64_t> seq;
   if (const json::Value* m = member(top, "seq")) seq = non_negative_integer(*m);
   std::optional<std::string> match_id = string_member(top, "match_id");
+  out.t = t;
 
   if (t == "welcome") {
     std::uint64_t ms = 30000;

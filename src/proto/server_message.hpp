@@ -20,6 +20,7 @@ struct ServerTrack {
 };
 
 struct DecodedMessage {
+  std::string t;                     // the envelope's type; empty when missing or unreadable
   std::vector<SessionEvent> events;  // in the order they are to be emitted
   std::optional<std::string> log_line;  // diagnostic line, without its line break
 };
