@@ -133,7 +133,8 @@ class StandinServer {
   void ws_send_close();
   void ws_drop();  // cut every open connection without a close frame
   // `count` game events ("cards_dealt" of hand 1, seq from 1000001 up) to every open connection,
-  // as fast as the connection takes them; made one at a time, so the flood costs the server nothing.
+  // as fast as the connection takes them; made one at a time, so the flood costs the server nothing,
+  // and left out of ws_sent().
   void ws_flood(std::uint64_t count);
   int ws_connections() const;  // upgrades accepted so far
 

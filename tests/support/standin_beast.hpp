@@ -77,6 +77,7 @@ class WsConn : public WsBase, public std::enable_shared_from_this<WsConn<Stream>
   struct Out {
     Net::Inject kind;
     std::string data;
+    bool logged = true;  // flood frames stay out of the record, which would outgrow the flood
   };
 
   void read() {
@@ -170,7 +171,8 @@ class WsConn : public WsBase, public std::enable_shared_from_this<WsConn<Stream>
                     envelope("event", {{"type", "cards_dealt"}, {"hand_no", 1},
                                        {"holes", Json::array({Json::array({0, Json::array({48, 49})})})}},
                              state_.match_id.empty() ? std::nullopt : std::optional(state_.match_id),
-                             flood_seq_)});
+                             flood_seq_),
+                    false});
     }
     if (q_.empty()) return;
     if (limits_reached() || q_.empty()) return;
@@ -194,7 +196,7 @@ class WsConn : public WsBase, public std::enable_shared_from_this<WsConn<Stream>
       }
       if (o.kind == Net::Inject::text) {
         ++self->sent_;
-        self->ctx_.core.ws_sent(self->state_, o.data);
+        if (o.logged) self->ctx_.core.ws_sent(self->state_, o.data);
       }
       if (!self->limits_reached()) self->pump();
     };
