@@ -200,7 +200,7 @@ void handle_session_event(DesktopApp& app, SessionEvent event) {
       app.table.status = "等待其他玩家行动…";
       push_toast(app, "动作未生效:当前不在你的行动回合", colour::amber);
     } else {
-      push_toast(app, "动作被拒:" + r->code, colour::red);
+      push_toast(app, "动作被拒:" + log_safe(r->code), colour::red);
       if (r->legal) app.table.legal = r->legal;
     }
   } else if (auto* e = std::get_if<SessionEvent::ServerError>(&v)) {

@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 
 #include <string>
+#include <string_view>
 
 namespace quarro {
 
@@ -21,5 +22,10 @@ namespace quarro {
 // The shortest decimal text that reads back as the same number, never with an exponent and
 // without a fraction for whole numbers: 20 -> "20", 1.2 -> "1.2", -0.5 -> "-0.5". Not finite: "0".
 std::string shortest_decimal(double value);
+
+// Outside text (a server's code, message or name) made fit for one line of a log or a toast:
+// control, line-breaking and reordering characters and bytes that are not UTF-8 become "?", and
+// the text is cut at a character boundary after 200 bytes ("…" marks the cut).
+std::string log_safe(std::string_view text);
 
 }  // namespace quarro

@@ -314,6 +314,9 @@ TEST(ServerErrorText, AppendsOnlyADetailThatAddsSomething) {
       {"banned", std::string(""), "账号已被停用"},
       {"weird_code", std::string("D"), "weird_code(D)"},
       {"Internal", std::nullopt, "Internal"},
+      // Server text in a toast: on one line and bounded, the code and the detail alike.
+      {"two\nlines", std::string("a\r\nb"), "two?lines(a??b)"},
+      {"\u202eevil", std::nullopt, "?evil"},
   };
   for (const auto& c : cases) EXPECT_EQ(server_error_text(c.code, c.detail), c.text);
 }
