@@ -188,6 +188,7 @@ class SessionTask : public std::enable_shared_from_this<SessionTask> {
     arm_ping();
     last_heard_ = Clock::now();
     arm_silence();
+    ticks_on_conn_ = 0;
     select_session_branch();
   }
 
@@ -247,6 +248,14 @@ class SessionTask : public std::enable_shared_from_this<SessionTask> {
     for (int i = 0; i < 3; ++i) {
       switch ((first + i) % 3) {
         case 0:
+          // While a resume's replay is still coming, commands wait: only after it does the
+          // session know which decision is open.
+          if (replay_pending_) break;
+          if (!held_.empty()) {
+            SessionCommand cmd = std::move(held_.front());
+            held_.pop_front();
+            return handle_command(std::move(cmd), true);
+          }
           if (auto cmd = commands_.try_recv()) return handle_command(std::move(*cmd));
           if (commands_.disconnected()) {
             user_ended_ = true;
@@ -273,7 +282,9 @@ class SessionTask : public std::enable_shared_from_this<SessionTask> {
     asio::post(ioc_, [self] { self->select_session_branch(); });
   }
 
-  void handle_command(SessionCommand cmd) {
+  // `before_replay`: the command was waiting when a resume's replay ended, so it was made for
+  // what the GUI showed before the drop.
+  void handle_command(SessionCommand cmd, bool before_replay = false) {
     if (std::holds_alternative<SessionCommand::StartHand>(cmd.v)) {
       deal_ = DealRequest{track_.last_seq, conn_no_};
       send_envelope(start_hand_message(track_.match_id), [this](error_code) { select_session_branch(); });
@@ -281,6 +292,12 @@ class SessionTask : public std::enable_shared_from_this<SessionTask> {
       if (prompt_ && prompt_->answer) {
         // One answer per decision: a second one would land on the decision after it.
         std::fprintf(stderr, "[ws] 本次行动已应答,重复的行动未发送\n");
+        return repoll();
+      }
+      if (before_replay && prompt_at_drop_ && (!prompt_ || prompt_->key != *prompt_at_drop_)) {
+        // Made for the decision open at the drop, which the server settled meanwhile (the action
+        // time ran out): it must not answer the decision after it.
+        std::fprintf(stderr, "[ws] 断线期间的行动已被服务端处理,未发送\n");
         return repoll();
       }
       if (prompt_) {
@@ -313,16 +330,21 @@ class SessionTask : public std::enable_shared_from_this<SessionTask> {
     if (d.log_line) std::fprintf(stderr, "%s\n", d.log_line->c_str());
     for (auto& e : d.events)
       if (passes_on(e)) emit(std::move(e));
-    if (d.t == "pong" && replay_pending_) {
-      replay_pending_ = false;
-      // Whatever went out on the lost connection and has neither been taken nor asked for again
-      // by now was never seen by the server.
-      if (prompt_ && prompt_->answer && prompt_->answered_on != conn_no_) answer_again();
-      if (deal_ && deal_->sent_on != conn_no_) {
-        deal_->sent_on = conn_no_;
-        resends_.push_back(Resend{true, {}});
-      }
+    if (d.t == "pong" && replay_pending_) end_replay();
+  }
+
+  // The resume has brought back everything the server had (the answer to the first ping after it
+  // has come, or a whole ping period has passed).
+  void end_replay() {
+    replay_pending_ = false;
+    // Whatever went out on the lost connection and has neither been taken nor asked for again by
+    // now was never seen by the server.
+    if (prompt_ && prompt_->answer && prompt_->answered_on != conn_no_) answer_again();
+    if (deal_ && deal_->sent_on != conn_no_) {
+      deal_->sent_on = conn_no_;
+      resends_.push_back(Resend{true, {}});
     }
+    while (auto cmd = commands_.try_recv()) held_.push_back(std::move(*cmd));
   }
 
   // Keeps the answers and the deal request in step with what the server shows; false for a
@@ -372,6 +394,7 @@ class SessionTask : public std::enable_shared_from_this<SessionTask> {
 
   void handle_tick() {
     tick_due_ = false;
+    if (replay_pending_ && ++ticks_on_conn_ > 1) end_replay();  // a server that never answers pings
     // A tick missed while busy is not made up for; the next one keeps the period.
     auto now = Clock::now();
     while (next_tick_ <= now) next_tick_ += settings_.ping_period;
@@ -389,6 +412,8 @@ class SessionTask : public std::enable_shared_from_this<SessionTask> {
     silence_timer_.cancel();
     resends_.clear();  // made again from what the next connection shows
     replay_pending_ = false;
+    prompt_at_drop_.reset();
+    if (prompt_ && !prompt_->answer) prompt_at_drop_ = prompt_->key;
     if (user_ended_) {
       emit(SessionEvent::Status{ConnState::Closed});
       finish();
@@ -494,7 +519,10 @@ class SessionTask : public std::enable_shared_from_this<SessionTask> {
 
   std::optional<Prompt> prompt_;
   std::optional<DealRequest> deal_;
-  std::deque<Resend> resends_;  // sent before any other source is served
+  std::deque<Resend> resends_;
+  std::deque<SessionCommand> held_;  // waiting when a replay ended; served before the channel
+  std::optional<std::uint64_t> prompt_at_drop_;  // the unanswered decision open at the last drop
+  std::uint32_t ticks_on_conn_ = 0;  // sent before any other source is served
   bool replay_pending_ = false;  // a resume went out and its replay is still coming
 
   asio::steady_timer pause_timer_;

@@ -627,6 +627,56 @@ TEST(SessionFaults, AnAnswerGivenDuringTheReconnectGoesOnceAfterTheResume) {
   EXPECT_LT(resume - frames.begin(), action - frames.begin()) << "the resume goes first";
 }
 
+// The user acts while the session reconnects, but the server has meanwhile let the action time
+// run out and moved on to the next decision. The late answer was made for the decision that is
+// gone; it must not be taken for the one now open.
+TEST(SessionFaults, AnAnswerTheServerTimedOutMeanwhileIsNotAppliedToTheNextDecision) {
+  standin::StandinServer server;
+  ASSERT_TRUE(server.start()) << server.error();
+  server.set_action_timeout_ms(250);
+  SessionSettings s = quick();
+  s.retry_pause = 600ms;  // the server's action time runs out during the pause
+  Gui gui{spawn_session(server.ws_url(), match(2), std::nullopt, s)};
+  int prompts = 0;
+  bool late_answer_sent = false;
+  ASSERT_TRUE(gui.run(
+      [&](const SessionEvent& e) {
+        auto* ev = e.get_if<SessionEvent::Event>();
+        return ev && std::holds_alternative<HandEnded>(ev->event.v);
+      },
+      10s,
+      [&](const SessionEvent& e) {
+        if (auto* turn = e.get_if<SessionEvent::YourTurn>()) {
+          // Heads-up, first hand: the user calls before the flop; the flop prompt goes with the link.
+          if (++prompts == 2) {
+            server.ws_drop();
+            return;
+          }
+          gui.send(SessionCommand::Act{turn->legal.can_check ? Action::check() : Action::call()});
+        }
+        if (e == status(ConnState::Reconnecting) && !late_answer_sent) {
+          late_answer_sent = true;
+          std::this_thread::sleep_for(400ms);
+          gui.send(SessionCommand::Act{Action::bet_to(40)});
+        }
+      }))
+      << describe(gui.seen);
+  gui.send(SessionCommand::Close{});
+  ASSERT_TRUE(gui.run_to_end(5s));
+  ASSERT_TRUE(late_answer_sent);
+  std::vector<std::string> hero;
+  for (auto& e : gui.seen) {
+    auto* ev = e.get_if<SessionEvent::Event>();
+    if (auto* a = ev ? std::get_if<ActionTaken>(&ev->event.v) : nullptr; a && a->seat == 0)
+      hero.push_back(a->street + " " + action_wire_name(a->action.kind));
+  }
+  EXPECT_EQ(hero, (std::vector<std::string>{"preflop Call", "flop Check", "turn Check", "river Check"}))
+      << describe(gui.seen);
+  for (auto& f : received(server))
+    if (f.t == "action") EXPECT_NE(f.env["payload"]["action"]["t"], "BetTo");
+  EXPECT_EQ(gui.count<SessionEvent::ActionRejected>() + gui.count<SessionEvent::ServerError>(), 0u);
+}
+
 // A second answer to a prompt that has one is never sent: it would be taken for the next decision.
 TEST(SessionFaults, ASecondAnswerToOnePromptIsNotSent) {
   standin::StandinServer server;

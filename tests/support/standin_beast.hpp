@@ -107,17 +107,19 @@ class WsConn : public WsBase, public std::enable_shared_from_this<WsConn<Stream>
     });
   }
 
-  // The server acts for a user who lets the action time run out.
+  // The server acts for a user who lets the action time run out, also for one whose connection
+  // has gone meanwhile (the game goes on without them; a resume then finds the action taken).
   void arm_turn_timer() {
     auto turn = ctx_.core.ws_waiting_turn(state_);
     if (!turn || turn->id == armed_turn_) return;
     armed_turn_ = turn->id;
     turn_timer_.expires_after(turn->timeout);
-    std::weak_ptr<WsConn> weak = this->shared_from_this();
-    turn_timer_.async_wait([weak, id = turn->id](beast::error_code ec) {
-      auto self = weak.lock();
-      if (ec || !self || self->dead_ || self->frozen_) return;
-      for (auto& t : self->ctx_.core.ws_timeout(self->state_, id)) self->push_message(std::move(t));
+    auto self = this->shared_from_this();
+    turn_timer_.async_wait([self, id = turn->id](beast::error_code ec) {
+      if (ec || self->frozen_) return;
+      auto out = self->ctx_.core.ws_timeout(self->state_, id);
+      if (self->dead_) return;
+      for (auto& t : out) self->push_message(std::move(t));
       self->arm_turn_timer();
     });
   }
