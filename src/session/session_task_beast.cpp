@@ -519,10 +519,10 @@ class SessionTask : public std::enable_shared_from_this<SessionTask> {
 
   std::optional<Prompt> prompt_;
   std::optional<DealRequest> deal_;
-  std::deque<Resend> resends_;
+  std::deque<Resend> resends_;       // sent before any other source is served
   std::deque<SessionCommand> held_;  // waiting when a replay ended; served before the channel
   std::optional<std::uint64_t> prompt_at_drop_;  // the unanswered decision open at the last drop
-  std::uint32_t ticks_on_conn_ = 0;  // sent before any other source is served
+  std::uint32_t ticks_on_conn_ = 0;
   bool replay_pending_ = false;  // a resume went out and its replay is still coming
 
   asio::steady_timer pause_timer_;
