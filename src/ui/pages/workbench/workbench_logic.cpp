@@ -178,7 +178,7 @@ void resize_lock_rows(std::vector<std::array<double, 3>>& rows, std::uint64_t co
 WorkbenchUiSpec clamped_solve_spec(const WorkbenchUiSpec& in, float iter_exponent, bool lock_enabled,
                                    std::uint64_t lock_player, std::vector<std::array<double, 3>>& lock_rows) {
   WorkbenchUiSpec spec = in;
-  // The lock editor follows the spec's own bucket count; bounded, since a loaded file may bring any.
+  // The lock editor follows the solve settings' own bucket count; bounded, since a loaded file may bring any.
   resize_lock_rows(lock_rows, std::min(spec.buckets, solve::kMaxBuckets));
   spec.bet1 = std::clamp(spec.bet1, 0.1, 2.0);
   spec.bet2 = std::max(std::clamp(spec.bet2, 0.1, 2.0), spec.bet1);

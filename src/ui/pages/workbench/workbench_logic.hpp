@@ -98,7 +98,7 @@ inline constexpr float kIterExponentMax = 7.3f;
 
 // The bet sizes after the sliders: two decimals, and the big bet never below the small one.
 void write_back_bets(WorkbenchUiSpec& spec, float b1, float b2);
-// The integer sliders' values as the spec keeps them.
+// The integer sliders' values as the page's solve settings keep them.
 void write_back_integers(WorkbenchUiSpec& spec, int max_raises, int buckets, int deals);
 // The slider's value for this frame: taken from `iters` when unset, never above 7.3.
 float prepared_exponent(float exponent, std::uint64_t iters);
@@ -148,8 +148,8 @@ WorkbenchUiSpec bounded_loaded_spec(WorkbenchUiSpec spec);
 
 // ----- the solve -----
 
-// The spec the solve runs with: every value limited to what the page offers. `lock_rows` is sized
-// to the spec's bucket count first (before the clamp), as the lock editor shows it.
+// The solve settings a run starts from: every value limited to what the page offers. `lock_rows` is sized
+// to the settings' bucket count first (before the clamp), as the lock editor shows it.
 WorkbenchUiSpec clamped_solve_spec(const WorkbenchUiSpec& spec, float iter_exponent, bool lock_enabled,
                                    std::uint64_t lock_player, std::vector<std::array<double, 3>>& lock_rows);
 // Rows appended as [1/3, 1/3, 1/3] or dropped to reach `count`.
