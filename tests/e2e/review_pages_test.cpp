@@ -32,17 +32,6 @@ const char* kStoredSession = R"({"saved_at":1700000001,"summary":{"hands":1,"bb1
 
 constexpr unsigned kRed = 0xEF4444, kGreen = 0x34D399, kDarkButton = 0x1C232E, kCardFace = 0xF5F7FA;
 
-struct Geometry {
-  int w = 0, h = 0, x = 0, y = 0;
-};
-
-Geometry parse_geometry(const std::string& g) {
-  Geometry r;
-  int rx = 0, ry = 0;
-  std::sscanf(g.c_str(), "%dx%d+%d+%d +%d+%d", &r.w, &r.h, &rx, &ry, &r.x, &r.y);
-  return r;
-}
-
 bool near(unsigned p, unsigned want, int tol) {
   for (int shift : {16, 8, 0}) {
     int a = static_cast<int>((p >> shift) & 0xFF), b = static_cast<int>((want >> shift) & 0xFF);

@@ -21,17 +21,6 @@ using json = nlohmann::json;
 
 namespace {
 
-struct Geometry {
-  int w = 0, h = 0, x = 0, y = 0;
-};
-
-Geometry parse_geometry(const std::string& g) {
-  Geometry r;
-  int rx = 0, ry = 0;
-  std::sscanf(g.c_str(), "%dx%d+%d+%d +%d+%d", &r.w, &r.h, &rx, &ry, &r.x, &r.y);
-  return r;
-}
-
 int count_colour(const Image& img, int x0, int y0, int x1, int y1, unsigned int rgb) {
   int n = 0;
   for (int y = std::max(y0, 0); y < std::min(y1, img.height); ++y)

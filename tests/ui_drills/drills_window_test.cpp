@@ -24,26 +24,6 @@ using nlohmann::json;
 
 namespace {
 
-struct Geometry {
-  int w = 0, h = 0, x = 0, y = 0;
-};
-
-Geometry parse_geometry(const std::string& g) {
-  Geometry r;
-  int rx = 0, ry = 0;
-  std::sscanf(g.c_str(), "%dx%d+%d+%d +%d+%d", &r.w, &r.h, &rx, &ry, &r.x, &r.y);
-  return r;
-}
-
-bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds limit) {
-  auto deadline = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return done();
-}
-
 class DrillsWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {

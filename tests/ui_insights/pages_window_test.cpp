@@ -19,17 +19,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Geometry {
-  int w = 0, h = 0, x = 0, y = 0;
-};
-
-Geometry parse_geometry(const std::string& g) {
-  Geometry r;
-  int rx = 0, ry = 0;
-  std::sscanf(g.c_str(), "%dx%d+%d+%d +%d+%d", &r.w, &r.h, &rx, &ry, &r.x, &r.y);
-  return r;
-}
-
 // A fixed report, so that the share text is known to the byte.
 constexpr const char* kWeekly =
     R"({"start": "2024-05-06T00:00:00Z", "end": "2024-05-13T00:00:00Z", "hands": 320, "bb100": 4.56,

@@ -14,18 +14,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Geometry {
-  int w = 0, h = 0, x = 0, y = 0;
-};
-
-// "WxH+relx+rely  +absx+absy" as xwininfo prints it.
-Geometry parse_geometry(const std::string& g) {
-  Geometry r;
-  int rx = 0, ry = 0;
-  std::sscanf(g.c_str(), "%dx%d+%d+%d +%d+%d", &r.w, &r.h, &rx, &ry, &r.x, &r.y);
-  return r;
-}
-
 class WindowTest : public ::testing::Test {
  protected:
   void SetUp() override {

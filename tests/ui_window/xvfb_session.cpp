@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -195,6 +196,22 @@ std::string make_temp_dir(const std::string& tag) {
   buf.push_back('\0');
   char* p = ::mkdtemp(buf.data());
   return p ? std::string(p) : std::string();
+}
+
+Geometry parse_geometry(const std::string& g) {
+  Geometry r;
+  int rx = 0, ry = 0;
+  std::sscanf(g.c_str(), "%dx%d+%d+%d +%d+%d", &r.w, &r.h, &rx, &ry, &r.x, &r.y);
+  return r;
+}
+
+bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+  auto deadline = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return done();
 }
 
 }  // namespace quarro::testing

@@ -2,6 +2,8 @@
 // A private X server for one real-window test, and the program running in it.
 #include <sys/types.h>
 
+#include <chrono>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -38,6 +40,16 @@ class XvfbSession {
   pid_t pid_ = -1;
   std::string display_;
 };
+
+// A window's client area on the screen.
+struct Geometry {
+  int w = 0, h = 0, x = 0, y = 0;
+};
+// "WxH+relx+rely  +absx+absy" as wait_for_window and find_window give it.
+Geometry parse_geometry(const std::string& g);
+
+// Polls `done` every 50 ms until it holds or `limit` has passed; its last answer.
+bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds limit);
 
 // Waits for a child; exit code, or -1 after the timeout (the child is then killed).
 int wait_exit(pid_t pid, double seconds);

@@ -20,17 +20,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-struct Geometry {
-  int w = 0, h = 0, x = 0, y = 0;
-};
-
-Geometry parse_geometry(const std::string& g) {
-  Geometry r;
-  int rx = 0, ry = 0;
-  std::sscanf(g.c_str(), "%dx%d+%d+%d +%d+%d", &r.w, &r.h, &rx, &ry, &r.x, &r.y);
-  return r;
-}
-
 constexpr unsigned kGreen = 0x34D399;
 constexpr unsigned kRed = 0xEF4444;
 
