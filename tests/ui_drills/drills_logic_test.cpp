@@ -46,6 +46,19 @@ TEST(DrillsLogic, CatalogueTextsAndCardWidth) {
   EXPECT_EQ(course_card_width(900.0f, 10.0f), 445.0f);
 }
 
+// The four quick-practice tiles keep 170 where they fit and share a narrower row (the page column
+// of the smallest window is about 690 wide), so the last tile never leaves the column.
+TEST(DrillsLogic, QuickTilesFitTheRow) {
+  struct Case {
+    float available, want;
+  } cases[] = {{1000.0f, 170.0f}, {704.0f, 170.0f}, {703.0f, 169.0f}, {690.0f, 166.0f}, {0.0f, 1.0f}};
+  for (const Case& c : cases) {
+    const float w = quick_tile_width(c.available, 8.0f);
+    EXPECT_EQ(w, c.want) << c.available;
+    if (c.available >= 4.0f + 24.0f) EXPECT_LE(4.0f * w + 24.0f, c.available) << c.available;
+  }
+}
+
 TEST(DrillsLogic, TitlesAndStreetNames) {
   EXPECT_EQ(drill_title(std::string("干燥面持续下注"), "翻牌"), "干燥面持续下注");
   EXPECT_EQ(drill_title(std::nullopt, "转牌"), "转牌 决策题");

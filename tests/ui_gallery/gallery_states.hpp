@@ -14,6 +14,8 @@ namespace quarro::testing {
 struct GalleryState {
   std::string name;  // file name of its screenshots: lower case, digits and '-'
   std::function<void(ui::DesktopApp&)> seed;
+  // When set, the application's clock: a state that shows one moment of an animation.
+  ui::NowFn clock = {};
 };
 
 std::vector<GalleryState> gallery_states();

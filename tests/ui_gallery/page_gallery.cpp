@@ -41,7 +41,7 @@ class Gallery : public quarro::ui::GuiApp {
     const auto& state = states_[step_ / std::size(kSizes)];
     const Size size = kSizes[step_ % std::size(kSizes)];
     if (!app_) {
-      app_ = std::make_unique<quarro::ui::DesktopApp>(false, quarro::ui::NowFn{}, false);
+      app_ = std::make_unique<quarro::ui::DesktopApp>(false, state.clock, false);
       state.seed(*app_);
       glfwSetWindowSize(gui.window(), size.w, size.h);
       settled_ = 0;

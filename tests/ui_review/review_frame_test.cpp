@@ -5,14 +5,19 @@
 #include <imgui.h>
 #include <stdlib.h>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
+#include <thread>
 
+#include "game/hand_files.hpp"
 #include "game/table.hpp"
+#include "handhistory/hand_history.hpp"
 #include "ui/app.hpp"
 #include "ui/pages.hpp"
 #include "ui/pages/review/review_page.hpp"
 #include "ui/pages/summary/summary_page.hpp"
+#include "ui/theme.hpp"
 #include "ui_common/headless_imgui.hpp"
 #include "ui_review/review_fixture.hpp"
 
@@ -136,6 +141,52 @@ TEST_F(ReviewFrameTest, ReviewCentreLoadsTheNewestReadableSessionOnEntry) {
   ASSERT_EQ(app_->table.hands.size(), 1u);
   EXPECT_EQ(app_->table.hands[0].hand_no, 7u);
   EXPECT_EQ(app_->route, Route::Review);
+}
+
+// Names read back from the archive (an opponent of a stored session, a player of an imported hand)
+// are drawn with their own characters, not "?": the page notes them for the atlas as it reads them.
+TEST_F(ReviewFrameTest, NamesReadFromTheArchiveJoinTheAtlas) {
+  const auto baked = [](ImWchar c) { return font(12.0f)->FindGlyphNoFallback(c) != nullptr; };
+  constexpr ImWchar xin = 0x946B, miao = 0x6DFC;  // 鑫 and 淼: outside the common set
+  ASSERT_FALSE(baked(xin));
+  ASSERT_FALSE(baked(miao));
+
+  SavedSession s = review_session(1700000001, 1);
+  s.hand_log[0].streets[0].acts[1].actor = "鑫鑫·BB";
+  write_session(sessions() / "session-1700000001.json", s);
+  std::string text = R"(PokerStars Hand #5551: Hold'em No Limit ($0.05/$0.10 USD) - 2026/03/15 10:00:00 ET
+Table 'Vega' 6-max Seat #1 is the button
+Seat 1: 淼淼 ($10.00 in chips)
+Seat 2: Hero ($10.00 in chips)
+淼淼: posts small blind $0.05
+Hero: posts big blind $0.10
+*** HOLE CARDS ***
+Dealt to Hero [Ah Kd]
+淼淼: folds
+Uncalled bet ($0.05) returned to Hero
+Hero collected $0.10 from pot
+*** SUMMARY ***
+Total pot $0.10 | Rake $0.00
+Seat 1: 淼淼 (button) (small blind) folded before Flop
+Seat 2: Hero (big blind) collected ($0.10)
+)";
+  auto hands = parse_hand_history(text);
+  ASSERT_TRUE(hands && hands->size() == 1u);
+  (*hands)[0].saved_at = 1700000002;
+  save_imported_hands(*hands, false);
+
+  app_->route = Route::Review;
+  for (int i = 0; i < 200 && (!app_->real_hands.imported_loaded || app_->real_hands.job); ++i) {
+    draw_frames(1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_TRUE(app_->real_hands.imported_loaded);
+  ASSERT_EQ(app_->real_hands.imported_hands.size(), 1u);
+  ASSERT_TRUE(app_->last_summary);
+  EXPECT_TRUE(glyphs_pending());
+  load_fonts();  // what the window does between two frames
+  EXPECT_TRUE(baked(xin));
+  EXPECT_TRUE(baked(miao));
 }
 
 TEST_F(ReviewFrameTest, ReviewCentreReadsTheFolderOnEntryAndAfterAPullOnly) {

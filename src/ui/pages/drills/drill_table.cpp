@@ -148,17 +148,22 @@ void drill_table_body(DesktopApp& app) {
   const DrillScene& scene = *drill.scene;
   std::optional<std::int64_t> clock = deal_clock(app, drill);
 
-  std::array<std::optional<CardCode>, 5> board;
-  std::size_t shown = visible_board_cards(scene.board.size(), clock);
-  for (std::size_t k = 0; k < shown; ++k) board[k] = scene.board[k];
-  paint_pot(dl, *felt, scene.pot, board, drill_street_name(drill));
-
   const std::size_t n = scene_table_size(scene);
   const std::size_t rotation = rotation_seat(scene.user_seat, n);
   std::vector<bool> hero(n, false);
   if (scene.user_seat < n) hero[drill_plate_index(n, rotation, scene.user_seat)] = true;
-  std::vector<Rect> plates = seat_plates(*felt, n, hero);
-  const float scale = seat_scale(n, felt->width());
+  // Fitted as on the game table: on a short felt the plates and the board shrink, and the board
+  // moves, until the street name and the hero's "轮到你行动" no longer run into each other.
+  const TableScene fitted = fit_table_scene(*felt, n, hero);
+  const std::vector<Rect>& plates = fitted.plates;
+  const float scale = fitted.seat_scale;
+
+  std::array<std::optional<CardCode>, 5> board;
+  std::size_t shown = std::min(visible_board_cards(scene.board.size(), clock), board.size());
+  for (std::size_t k = 0; k < shown; ++k) board[k] = scene.board[k];
+  const float dy = fitted.board_cy - felt->cy();
+  paint_pot(dl, Rect{felt->x0, felt->y0 + dy, felt->x1, felt->y1 + dy}, scene.pot, board, drill_street_name(drill),
+            fitted.board_scale);
   const bool acting = answer_bar_shown(app, drill);
   for (std::size_t i = 0; i < n; ++i) {
     auto seat = std::find_if(scene.players.begin(), scene.players.end(),

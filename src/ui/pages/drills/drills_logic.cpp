@@ -50,6 +50,10 @@ float course_card_width(float available, float item_spacing) {
   return std::floor((available - item_spacing) * 0.5f);
 }
 
+float quick_tile_width(float available, float item_spacing) {
+  return std::max(1.0f, std::min(170.0f, std::floor((available - 3.0f * item_spacing) / 4.0f)));
+}
+
 std::string drill_title(const std::optional<std::string>& label, const std::string& street_name) {
   return label ? *label : fmt::format("{} 决策题", street_name);
 }

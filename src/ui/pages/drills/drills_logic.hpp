@@ -31,6 +31,8 @@ std::string course_view_title(const std::string& title, std::size_t scenarios);
 
 // The width of one course card: half of what is left after the gap between two cards.
 float course_card_width(float available, float item_spacing);
+// The width of one of the four quick-practice tiles: 170, or an equal share of a narrower row.
+float quick_tile_width(float available, float item_spacing);
 
 // Title of the question: the label, else "{} 决策题" with the street name.
 std::string drill_title(const std::optional<std::string>& label, const std::string& street_name);

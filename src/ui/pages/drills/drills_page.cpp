@@ -46,6 +46,16 @@ bool card_area(const std::string& id, ImVec2 size, ImVec2& p0, ImVec2& p1, bool&
   return clicked;
 }
 
+// A vertical rule as high as the panel's 32 px buttons; the table's own separator is sized for its
+// taller action bar and would stretch the panel's row below them.
+void button_row_separator() {
+  ImGui::SameLine(0.0f, 6.0f);
+  ImVec2 p = ImGui::GetCursorScreenPos();
+  ImGui::GetWindowDrawList()->AddLine(p, ImVec2(p.x, p.y + 32.0f), rgb(colour::border), 1.0f);
+  ImGui::Dummy(ImVec2(1.0f, 32.0f));
+  ImGui::SameLine(0.0f, 6.0f);
+}
+
 // ---- catalogue --------------------------------------------------------------------------------
 
 void drill_course_header(DesktopApp& app, const api::CourseJson& course) {
@@ -104,13 +114,16 @@ void drill_course_cards_row(DesktopApp& app, const std::vector<api::CourseJson>&
 }
 
 void drill_quick_practice_row(DesktopApp& app) {
+  // Four tiles of 170 overflow the page column of the smallest window; there they share its width.
+  const float gap = ImGui::GetStyle().ItemSpacing.x;
+  const float tile_w = quick_tile_width(available_width(), gap);
   for (std::size_t i = 0; i < kQuickStreets.size(); ++i) {
     const char* key = kQuickStreets[i];
     std::string name = street_label(key);
     if (i > 0) ImGui::SameLine();
     ImVec2 p0, p1;
     bool visible = false;
-    if (card_area(fmt::format("开始 {} 练习##tile-{}", name, key), ImVec2(170.0f, 60.0f), p0, p1, visible)) {
+    if (card_area(fmt::format("开始 {} 练习##tile-{}", name, key), ImVec2(tile_w, 60.0f), p0, p1, visible)) {
       start_drill(app, key, std::nullopt, std::nullopt);
     }
     if (!visible) continue;
@@ -192,7 +205,7 @@ void drill_answer_buttons(DesktopApp& app, DrillState& drill) {
   if (look_button("##panel-call", call_text, call_size, green, open)) clicked = call > 0 ? Action::call() : Action::check();
   if (legal.range) {
     std::uint64_t lo = legal.range->min_to, hi = std::max(legal.range->min_to, legal.range->max_to);
-    separator_v();
+    button_row_separator();
     ButtonLook bet{13.0f, colour::strong_text, colour::dark_button, colour::border, 1.0f, 8.0f};
     for (std::uint64_t v : panel_bet_sizes(facing, call, lo, hi)) {
       std::string text = bet_button_text(facing, v);

@@ -18,6 +18,26 @@ namespace {
 
 using Job = RealHandsJobResult;
 
+// Names and texts of hands read from files or a paste may hold characters the atlas lacks.
+void want_glyphs_of(const std::vector<ImportedHand>& hands) {
+  for (const ImportedHand& h : hands) {
+    want_glyphs(h.hand_id);
+    want_glyphs(h.table);
+    want_glyphs(h.hero);
+    for (const auto& seat : h.seats) want_glyphs(seat.name);
+    for (const auto& street : h.streets) {
+      for (const auto& [name, act] : street.acts) {
+        want_glyphs(name);
+        want_glyphs(act);
+      }
+    }
+    for (const auto& [name, cards, description] : h.showdown) {
+      want_glyphs(name);
+      want_glyphs(description);
+    }
+  }
+}
+
 // Starts `work` on a worker thread; its result (or the text of what it threw) comes back to the
 // section through the state's job channel.
 void start_job(RealHandsState& st, std::function<Job()> work, Job::Kind failure_kind) {
@@ -164,11 +184,16 @@ void poll_real_hands(DesktopApp& app) {
   st.job.reset();
   switch (done->kind) {
     case Job::Kind::loaded:
+      want_glyphs_of(done->hands);
       st.imported_hands = std::move(done->hands);
       st.imported_loaded = true;
       break;
-    case Job::Kind::import_failed: st.import_error = done->error; break;
+    case Job::Kind::import_failed:
+      want_glyphs(done->error);
+      st.import_error = done->error;
+      break;
     case Job::Kind::imported:
+      want_glyphs_of(done->hands);
       if (done->upload_items) upload_user_data(app, RecordKind::hand, std::move(*done->upload_items));
       merge_imported(st.imported_hands, done->hands);
       st.import_text.clear();

@@ -146,6 +146,21 @@ void review_choose_session(DesktopApp& app) {
   if (!dir) return;
   std::optional<SavedSession> newest = newest_saved_session(*dir);
   if (!newest) return;
+  // Names in a stored session (opponents named by the server, texts of an older version) may
+  // hold characters the atlas lacks.
+  for (const LeakNote& leak : newest->summary.leaks) {
+    want_glyphs(leak.title);
+    want_glyphs(leak.detail);
+  }
+  for (const HandRec& h : newest->hand_log) {
+    want_glyphs(h.pos);
+    for (const StreetLog& street : h.streets) {
+      for (const StreetAct& act : street.acts) {
+        want_glyphs(act.actor);
+        want_glyphs(act.text);
+      }
+    }
+  }
   // The running game's hands stay on the table: only the review's own lists take the session.
   app.last_summary = std::move(newest->summary);
   app.session_hands = std::move(newest->hand_log);
