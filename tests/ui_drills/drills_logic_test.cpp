@@ -55,7 +55,9 @@ TEST(DrillsLogic, QuickTilesFitTheRow) {
   for (const Case& c : cases) {
     const float w = quick_tile_width(c.available, 8.0f);
     EXPECT_EQ(w, c.want) << c.available;
-    if (c.available >= 4.0f + 24.0f) EXPECT_LE(4.0f * w + 24.0f, c.available) << c.available;
+    if (c.available >= 4.0f + 24.0f) {
+      EXPECT_LE(4.0f * w + 24.0f, c.available) << c.available;
+    }
   }
 }
 
