@@ -493,7 +493,8 @@ void results_section(DesktopApp& app) {
       ImGui::SameLine();
       ImGui::SetCursorPosX(std::max(ImGui::GetCursorPosX(), row_end - w));
       ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 1.0f);
-      export_clicked = chip_button("导出 CSV", 12.0f);
+      // One dialog at a time: the button waits while the save dialog is open.
+      export_clicked = chip_button("导出 CSV", 12.0f, colour::dark_button, colour::strong_text, !page.export_dialog);
       ImGui::PopStyleVar();
       hover_text("保存为 CSV(UTF-8 BOM,Excel 中文直开):桶 × 动作频率 + 桶 EV。");
     }
@@ -520,7 +521,7 @@ void results_section(DesktopApp& app) {
     text_at(10.5f, rgb(colour::dim_text), "· " + result.version);
     hover_text("结果版本哈希(策略内容溯源);同参数同种子结果可复现。");
   });
-  if (export_clicked && page.last_result) export_result_csv(app, platform::save_file_dialog);
+  if (export_clicked && page.last_result) export_result_csv(app, page.save_dialog);
 }
 
 void nodelock_rows_editor(std::vector<std::array<double, 3>>& rows, bool enabled) {
@@ -664,6 +665,7 @@ void column(float width, Body body) {
 void workbench_page(DesktopApp& app) {
   WorkbenchPage& page = app.workbench;
   take_equity_outcome(page);
+  poll_export_csv(app);
   if (app.scenarios_stale) {
     page.scenarios_loaded = false;
     app.scenarios_stale = false;
