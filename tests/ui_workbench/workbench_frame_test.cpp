@@ -15,6 +15,7 @@
 #include "ui/pages/workbench/workbench_logic.hpp"
 #include "ui/pages/workbench/workbench_page.hpp"
 #include "ui/pages/workbench/workbench_solve.hpp"
+#include "ui/theme.hpp"
 #include "ui_common/headless_imgui.hpp"
 
 namespace quarro::ui {
@@ -210,6 +211,25 @@ TEST_F(WorkbenchFrameTest, ThePageDrawsWhileTheSaveDialogIsOpen) {
       EXPECT_TRUE(app_->toasts.empty()) << c.name;
     }
   }
+}
+
+// A scenario's name comes from a file name: a character the atlas was not baked with is asked for
+// when the list is read, so that it draws after the next rebuild instead of "?".
+TEST_F(WorkbenchFrameTest, ScenarioNamesJoinTheFontAtlas) {
+  constexpr ImWchar yao = 0x9CD0;  // 鳐, not among the characters baked at start
+  ASSERT_FALSE(font(12.0f)->FindGlyphNoFallback(yao));
+  fs::path solver = dir_ / "config" / "solver";
+  fs::create_directories(solver);
+  std::ofstream(solver / "转牌·鳐鱼面.json") << "{}";
+  draw(1);
+  ASSERT_EQ(app_->workbench.scenarios.size(), 1u);
+  EXPECT_TRUE(glyphs_pending());
+  load_fonts();
+  unsigned char* pixels = nullptr;
+  int w = 0, h = 0;
+  ImGui::GetIO().Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
+  EXPECT_TRUE(font(12.0f)->FindGlyphNoFallback(yao));
+  draw(1);
 }
 
 }  // namespace

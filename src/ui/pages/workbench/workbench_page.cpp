@@ -360,7 +360,13 @@ void card_entry(WorkbenchPage& page) {
   ImGui::AlignTextToFramePadding();
   text_at(11.5f, rgb(colour::secondary_text), "公共牌");
   ImGui::SameLine(52.0f);
-  text_field("##board", "如 Ks 7h 2c(空=翻前)", page.board_text, 76.0f);
+  // Wide enough for its hint (and so for a full board of five cards).
+  float board_w = 76.0f;
+  {
+    FontScope f(12.0f);
+    board_w = std::max(board_w, ImGui::CalcTextSize("如 Ks 7h 2c(空=翻前)").x + 14.0f);  // the field pads 6 a side
+  }
+  text_field("##board", "如 Ks 7h 2c(空=翻前)", page.board_text, board_w);
   ImGui::SameLine();
   ImGui::PushID("board");
   if (chip_button("图选")) open_picker(page, PickerTarget::Board);
@@ -670,7 +676,11 @@ void workbench_page(DesktopApp& app) {
     page.scenarios_loaded = false;
     app.scenarios_stale = false;
   }
-  if (!page.scenarios_loaded) refresh_scenarios(page, solver_dir());
+  if (!page.scenarios_loaded) {
+    refresh_scenarios(page, solver_dir());
+    // File names are outside text: their characters may not be in the atlas yet.
+    for (const ScenarioEntry& e : page.scenarios) want_glyphs(e.name);
+  }
 
   if (page_header(9, "解算器工作台", kSubtitle, std::nullopt)) app.dialog = 9;
 
