@@ -74,7 +74,7 @@ void full_progress(DesktopApp& app) {
              "events": [{"ts": 1766016000, "period": "2026-W51", "before": 1471.0, "after": 1490.0, "delta": 19.0,
                          "effective_decisions": 58, "summary": "翻前范围更稳"},
                         {"ts": 1766620800, "period": "2026-W52", "before": 1490.0, "after": 1512.4, "delta": 22.4,
-                         "effective_decisions": 64, "summary": "翻牌防守改善,面对持续下注时的跟注频率回到基准附近,弃牌过多的问题明显减轻"},
+                         "effective_decisions": 64, "summary": "翻牌防守改善,面对持续下注时的跟注频率回到基准附近,弃牌过多的问题明显减轻;转牌面对加注时仍偏保守,河牌薄价值下注次数偏少"},
                         {"ts": 1766707200, "period": "2026-W52 复核", "before": 1512.4, "after": 1506.1, "delta": -6.3,
                          "effective_decisions": 21, "summary": "转牌跟注过多"},
                         {"ts": 1766793600, "period": "2026-W53", "before": 1506.1, "after": 1512.4,

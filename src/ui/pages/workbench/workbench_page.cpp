@@ -453,7 +453,10 @@ void result_heat_table(const std::vector<std::string>& headers, const std::vecto
   header("EV");
   for (const solve::BucketRow& row : rows) {
     ImGui::TableNextRow();
+    // The bucket number and the EV stand centred on the row's 20 px cells.
+    const auto centred_on_cell = [] { ImGui::SetCursorPosY(ImGui::GetCursorPosY() + (20.0f - 11.5f) * 0.5f - 1.0f); };
     ImGui::TableNextColumn();
+    centred_on_cell();
     text_at(11.5f, rgb(colour::secondary_text), fmt::format("{}", row.bucket + 1));
     hover_text("按胜率分位的桶:1 = 最弱,N = 最强(坚果向)。");
     for (std::size_t a = 0; a < row.actions.size(); ++a) {
@@ -476,6 +479,7 @@ void result_heat_table(const std::vector<std::string>& headers, const std::vecto
     // Rows with fewer actions than the headers leave their cells empty.
     for (std::size_t a = row.actions.size(); a < headers.size(); ++a) ImGui::TableNextColumn();
     ImGui::TableNextColumn();
+    centred_on_cell();
     text_at(11.5f, rgb(ev_colour(row.ev)), ev_text(row.ev));
     hover_text("EV = 该桶在均衡策略下的期望值(bb,正=期望盈利)。近似口径:按发牌样本条件平均。");
   }
