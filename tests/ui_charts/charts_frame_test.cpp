@@ -138,6 +138,31 @@ TEST_F(ChartsFrameTest, AFailedConfigurationIsNotReadAgainInEveryFrame) {
   EXPECT_FALSE(s().loaded.config);
 }
 
+// The index's labels and a configuration's texts come from files: characters the atlas was not
+// baked with are asked for when the files are read.
+TEST_F(ChartsFrameTest, FileTextsJoinTheFontAtlas) {
+  constexpr ImWchar qi = 0x9CEF;  // 鳯 in an index label
+  constexpr ImWchar xun = 0x9C58;  // 鱘 in a configuration's size note
+  for (ImWchar c : {qi, xun}) ASSERT_FALSE(font(12.0f)->FindGlyphNoFallback(c)) << c;
+  const fs::path cfg = dir_ / "charts";
+  fs::create_directories(cfg);
+  std::ofstream(cfg / "index.json") << R"({"configs": [{"id": "one", "label": "鳯桌 100bb"}]})";
+  std::ofstream(cfg / "one.json")
+      << R"({"meta": {"label": "一", "size_note": "鱘"}, "spots": {"rfi:UTG": {"hands": {"AA": {"in_range": 1, "raise": 1}}}}})";
+  ::setenv("QUARRO_CHART_CONFIGS", cfg.c_str(), 1);
+  frame();
+  EXPECT_TRUE(glyphs_pending()) << "the index label";
+  s().calibre = 1;
+  frame();
+  ASSERT_TRUE(s().loaded.config);
+  load_fonts();
+  unsigned char* pixels = nullptr;
+  int w = 0, h = 0;
+  ImGui::GetIO().Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
+  for (ImWchar c : {qi, xun}) EXPECT_TRUE(font(12.0f)->FindGlyphNoFallback(c)) << c;
+  frame();
+}
+
 TEST_F(ChartsFrameTest, NoIndexGivesTheTeachingChartOnly) {
   ::setenv("QUARRO_CHART_CONFIGS", (dir_ / "none").c_str(), 1);
   s().calibre = 3;

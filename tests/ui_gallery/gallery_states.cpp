@@ -151,3 +151,22 @@ void add_shell_states(std::vector<GalleryState>& s) {
 }
 
 }  // namespace quarro::testing
+
+// Shared seed helpers.
+#include <cstdio>
+#include <cstdlib>
+
+#include "json/json.hpp"
+
+namespace quarro::testing {
+
+void answer(DesktopApp& app, api::ApiKind kind, const std::string& body) {
+  auto value = json::parse(body);
+  if (!value) {
+    std::fprintf(stderr, "[gallery] seed answer does not parse: %s\n", value.error().c_str());
+    std::abort();
+  }
+  app.api_tx.send(api::ApiReply{kind, std::move(*value), std::nullopt});
+}
+
+}  // namespace quarro::testing

@@ -37,3 +37,11 @@ void finished_session(ui::DesktopApp& app);  // one finished hand, its summary i
 GalleryState at(std::string name, ui::Route route, std::function<void(ui::DesktopApp&)> more = {});
 
 }  // namespace quarro::testing
+
+namespace quarro::testing {
+
+// A server answer of `kind` with the JSON `body`, handed over as the API thread would: the first
+// frame's update takes it.
+void answer(ui::DesktopApp& app, api::ApiKind kind, const std::string& body);
+
+}  // namespace quarro::testing

@@ -11,9 +11,11 @@
 
 #include "temp_app.hpp"
 #include "ui/app.hpp"
+#include "ui/pages/workbench/workbench_export.hpp"
 #include "ui/pages/workbench/workbench_logic.hpp"
 #include "ui/pages/workbench/workbench_page.hpp"
 #include "ui/pages/workbench/workbench_solve.hpp"
+#include "ui/theme.hpp"
 #include "ui_common/headless_imgui.hpp"
 
 namespace quarro::ui {
@@ -156,6 +158,78 @@ TEST_F(WorkbenchFrameTest, TheScenarioFolderIsListedOnlyWhileTheFlagIsClear) {
   app_->scenarios_stale = true;  // cloud records written into the folder
   draw(1);
   EXPECT_EQ(page.scenarios.size(), 3u);
+}
+
+// The save dialog stays open for some frames: the page goes on drawing meanwhile, its export button
+// waits, and the file is written on the frame the answer comes.
+class AnswerAfter : public platform::SaveDialog {
+ public:
+  AnswerAfter(int frames, platform::SaveDialogResult answer) : left_(frames), answer_(std::move(answer)) {}
+  std::optional<platform::SaveDialogResult> poll() override {
+    if (left_-- > 0) return std::nullopt;
+    return answer_;
+  }
+
+ private:
+  int left_;
+  platform::SaveDialogResult answer_;
+};
+
+TEST_F(WorkbenchFrameTest, ThePageDrawsWhileTheSaveDialogIsOpen) {
+  WorkbenchPage& page = app_->workbench;
+  solve::WorkbenchResult result;
+  result.version = "wb-river2-esdcfr-000000000000";
+  for (std::uint64_t b = 0; b < 2; ++b) result.rows.push_back({{{"Check", 0.6}, {"Bet1", 0.4}}, b, 0.1});
+  page.last_result = result;
+  struct Case {
+    const char* name;
+    platform::SaveDialogResult answer;
+    bool written;
+    const char* toast;
+  };
+  const fs::path target = dir_ / "heat.csv";
+  const Case cases[] = {
+      {"cancelled", std::optional<fs::path>{}, false, ""},
+      {"write fails", std::optional<fs::path>(dir_ / "no-such-folder" / "heat.csv"), false, "导出失败:"},
+      {"chosen", std::optional<fs::path>(target), true, "已导出:"},
+  };
+  for (const Case& c : cases) {
+    app_->toasts.clear();
+    const int before = ImGui::GetFrameCount();
+    export_result_csv(*app_, [&c](const platform::SaveDialogRequest&) { return std::make_unique<AnswerAfter>(6, c.answer); });  // asked once on opening, then each frame
+    ASSERT_TRUE(page.export_dialog) << c.name;
+    draw(5);
+    EXPECT_EQ(ImGui::GetFrameCount() - before, 5) << c.name;
+    EXPECT_TRUE(page.export_dialog) << c.name << ": still open after five frames";
+    EXPECT_FALSE(fs::exists(target)) << c.name;
+    draw(1);
+    EXPECT_FALSE(page.export_dialog) << c.name;
+    EXPECT_EQ(fs::exists(target), c.written) << c.name;
+    const std::string toast = app_->toasts.empty() ? "" : app_->toasts.back().text;
+    EXPECT_EQ(toast.rfind(c.toast, 0), 0u) << c.name << ": " << toast;
+    if (!*c.toast) {
+      EXPECT_TRUE(app_->toasts.empty()) << c.name;
+    }
+  }
+}
+
+// A scenario's name comes from a file name: a character the atlas was not baked with is asked for
+// when the list is read, so that it draws after the next rebuild instead of "?".
+TEST_F(WorkbenchFrameTest, ScenarioNamesJoinTheFontAtlas) {
+  constexpr ImWchar yao = 0x9CD0;  // 鳐, not among the characters baked at start
+  ASSERT_FALSE(font(12.0f)->FindGlyphNoFallback(yao));
+  fs::path solver = dir_ / "config" / "solver";
+  fs::create_directories(solver);
+  std::ofstream(solver / "转牌·鳐鱼面.json") << "{}";
+  draw(1);
+  ASSERT_EQ(app_->workbench.scenarios.size(), 1u);
+  EXPECT_TRUE(glyphs_pending());
+  load_fonts();
+  unsigned char* pixels = nullptr;
+  int w = 0, h = 0;
+  ImGui::GetIO().Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
+  EXPECT_TRUE(font(12.0f)->FindGlyphNoFallback(yao));
+  draw(1);
 }
 
 }  // namespace

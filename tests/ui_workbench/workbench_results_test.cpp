@@ -1,7 +1,9 @@
 // The results card's rules, the node lock's two fills, and the CSV export with the dialog
 // answered by the test.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -117,14 +119,20 @@ std::string read_bytes(const fs::path& p) {
   return ss.str();
 }
 
+// A dialog that answers with `answer` at once.
+platform::SaveDialogStarter answers(platform::SaveDialogResult answer, platform::SaveDialogRequest* asked = nullptr) {
+  return [answer, asked](const platform::SaveDialogRequest& r) {
+    if (asked) *asked = r;
+    return platform::answered_save_dialog(answer);
+  };
+}
+
 TEST_F(ExportTest, WritesTheEngineCsvByteForByte) {
   app_->workbench.last_result = sample_result(2);
   const fs::path target = dir_ / "out.csv";
   platform::SaveDialogRequest asked;
-  export_result_csv(*app_, [&](const platform::SaveDialogRequest& r) -> platform::SaveDialogResult {
-    asked = r;
-    return std::optional<fs::path>(target);
-  });
+  export_result_csv(*app_, answers(std::optional<fs::path>(target), &asked));
+  EXPECT_FALSE(app_->workbench.export_dialog) << "an answered dialog is taken at once";
   EXPECT_EQ(asked.title, "导出解算结果 CSV");
   EXPECT_EQ(asked.suggested_name, "workbench-result.csv");
   EXPECT_EQ(asked.filter_name, "CSV 文件");
@@ -137,23 +145,136 @@ TEST_F(ExportTest, WritesTheEngineCsvByteForByte) {
 
 TEST_F(ExportTest, CancelWritesNothingAndFailuresAreToasts) {
   app_->workbench.last_result = sample_result(2);
-  export_result_csv(*app_, [](const platform::SaveDialogRequest&) -> platform::SaveDialogResult {
-    return std::optional<fs::path>{};
-  });
+  export_result_csv(*app_, answers(std::optional<fs::path>{}));
   EXPECT_TRUE(app_->toasts.empty());
   EXPECT_TRUE(fs::is_empty(dir_));
 
-  export_result_csv(*app_, [&](const platform::SaveDialogRequest&) -> platform::SaveDialogResult {
-    return std::optional<fs::path>(dir_ / "missing" / "out.csv");
-  });
+  export_result_csv(*app_, answers(std::optional<fs::path>(dir_ / "missing" / "out.csv")));
   EXPECT_EQ(last_toast().rfind("导出失败:", 0), 0u) << last_toast();
   EXPECT_EQ(app_->toasts.back().colour, 0xEF4444u);
   EXPECT_TRUE(app_->workbench.last_result) << "the result stays for another try";
 
-  export_result_csv(*app_, [](const platform::SaveDialogRequest&) -> platform::SaveDialogResult {
-    return make_error("找不到保存对话框程序 zenity");
-  });
+  export_result_csv(*app_, answers(make_error("找不到保存对话框程序 zenity")));
   EXPECT_EQ(last_toast(), "导出失败:找不到保存对话框程序 zenity");
+  EXPECT_FALSE(app_->workbench.export_dialog);
+}
+
+// A dialog the user answers after `frames` polls; it counts the polls.
+class SlowDialog : public platform::SaveDialog {
+ public:
+  SlowDialog(int frames, platform::SaveDialogResult answer, int* polls)
+      : left_(frames), answer_(std::move(answer)), polls_(polls) {}
+  std::optional<platform::SaveDialogResult> poll() override {
+    ++*polls_;
+    if (left_-- > 0) return std::nullopt;
+    return answer_;
+  }
+
+ private:
+  int left_;
+  platform::SaveDialogResult answer_;
+  int* polls_;
+};
+
+TEST_F(ExportTest, TheOpenDialogIsPolledAndTheFirstResultIsWritten) {
+  WorkbenchPage& page = app_->workbench;
+  page.last_result = sample_result(2);
+  const std::string first_csv = solve::result_csv(*page.last_result);
+  const fs::path target = dir_ / "slow.csv";
+  int polls = 0;
+  int opened = 0;
+  auto slow = [&](const platform::SaveDialogRequest&) -> std::unique_ptr<platform::SaveDialog> {
+    ++opened;
+    return std::make_unique<SlowDialog>(3, std::optional<fs::path>(target), &polls);
+  };
+  export_result_csv(*app_, slow);
+  ASSERT_TRUE(page.export_dialog);
+  // A new result while the dialog is open, and a second click: neither changes the export.
+  page.last_result = sample_result(3);
+  export_result_csv(*app_, slow);
+  EXPECT_EQ(opened, 1) << "one dialog at a time";
+  EXPECT_FALSE(poll_export_csv(*app_));
+  EXPECT_FALSE(poll_export_csv(*app_));
+  EXPECT_FALSE(fs::exists(target)) << "nothing is written before the user has chosen";
+  EXPECT_TRUE(poll_export_csv(*app_));
+  EXPECT_FALSE(page.export_dialog);
+  EXPECT_EQ(read_bytes(target), first_csv);
+  EXPECT_EQ(last_toast(), "已导出:" + target.string());
+  EXPECT_FALSE(poll_export_csv(*app_)) << "the answer is taken once";
+  EXPECT_EQ(polls, 4);
+}
+
+// The desktop's dialog as a child process: here a small script in zenity's place.
+struct CommandCase {
+  const char* name;
+  const char* script;  // stands for the dialog; $1 is the folder
+  bool ok;
+  const char* path;  // under the folder; "" = cancelled
+};
+void PrintTo(const CommandCase& c, std::ostream* os) { *os << c.name; }
+
+class SaveDialogCommand : public ::testing::TestWithParam<CommandCase> {};
+
+TEST_P(SaveDialogCommand, AnswersWithoutBlocking) {
+  const CommandCase& c = GetParam();
+  char tmpl[] = "/tmp/quarro-dialog-XXXXXX";
+  const fs::path dir = ::mkdtemp(tmpl);
+  const fs::path gate = dir / "go";
+  // The script waits until the test has polled at least once: the first poll cannot have an answer.
+  const std::string script = std::string("while [ ! -e '") + gate.string() + "' ]; do sleep 0.01; done; " + c.script;
+  auto dialog = platform::start_save_dialog_command({"sh", "-c", script, "sh", dir.string()});
+  ASSERT_TRUE(dialog);
+  EXPECT_FALSE(dialog->poll());
+  std::ofstream(gate).put('1');
+  std::optional<platform::SaveDialogResult> answer;
+  for (int i = 0; i < 500 && !answer; ++i) {
+    answer = dialog->poll();
+    if (!answer) ::usleep(10000);
+  }
+  ASSERT_TRUE(answer) << "the dialog never answered";
+  EXPECT_EQ(static_cast<bool>(*answer), c.ok);
+  if (c.ok) {
+    if (*c.path) {
+      ASSERT_TRUE(**answer);
+      EXPECT_EQ(***answer, dir / c.path);
+    } else {
+      EXPECT_FALSE(**answer);
+    }
+  }
+  EXPECT_EQ(static_cast<bool>(*dialog->poll()), static_cast<bool>(*answer)) << "a later poll gives the same answer";
+  fs::remove_all(dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Exits, SaveDialogCommand,
+    ::testing::Values(CommandCase{"Chosen", "printf '%s\\n' \"$1/out file.csv\"", true, "out file.csv"},
+                      CommandCase{"Cancelled", "exit 1", true, ""},
+                      CommandCase{"ChosenNothing", "exit 0", true, ""},
+                      CommandCase{"Crashed", "echo half; exit 3", false, ""}),
+    [](const ::testing::TestParamInfo<CommandCase>& i) { return std::string(i.param.name); });
+
+TEST(SaveDialog, DroppingAnOpenDialogEndsIt) {
+  char tmpl[] = "/tmp/quarro-dialog-XXXXXX";
+  const fs::path dir = ::mkdtemp(tmpl);
+  const fs::path pidfile = dir / "pid";
+  auto dialog = platform::start_save_dialog_command(
+      {"sh", "-c", "echo $$ > \"$1\"; exec sleep 30", "sh", pidfile.string()});
+  for (int i = 0; i < 500 && !(fs::exists(pidfile) && fs::file_size(pidfile) > 0); ++i) ::usleep(10000);
+  std::ifstream in(pidfile);
+  pid_t pid = 0;
+  in >> pid;
+  ASSERT_GT(pid, 0);
+  EXPECT_FALSE(dialog->poll());
+  dialog.reset();
+  EXPECT_NE(::kill(pid, 0), 0) << "the child was ended and reaped";
+  fs::remove_all(dir);
+}
+
+TEST(SaveDialog, AProgramThatCannotStartIsAnError) {
+  auto dialog = platform::start_save_dialog_command({"/nonexistent/zenity-x"});
+  auto answer = dialog->poll();
+  ASSERT_TRUE(answer);
+  EXPECT_FALSE(*answer);
 }
 
 TEST(SaveDialog, ArgumentVector) {

@@ -349,10 +349,22 @@ void teaching_view(ChartPageState& s, const json::Value* stats) {
 
 // ----- configuration view -----
 
+// The texts of a configuration file, noted for the atlas when the file is read.
+void want_config_glyphs(const charts::MatrixConfig& cfg) {
+  want_glyphs(cfg.meta.label);
+  want_glyphs(cfg.meta.calibre);
+  want_glyphs(cfg.meta.size_note);
+  for (const auto& [key, spot] : cfg.spots) {
+    want_glyphs(key);
+    if (spot.note) want_glyphs(*spot.note);
+  }
+}
+
 void config_matrix_view(ChartPageState& s) {
   if (ensure_matrix_config(s.loaded, s.calibre, s.matrix_index, charts::load_matrix_config_from_disk)) {
     s.selected_hand.reset();
     s.spot_index = 0;
+    if (s.loaded.config) want_config_glyphs(*s.loaded.config);
   }
   if (!s.loaded.config) {
     card_frame([] {
@@ -377,6 +389,7 @@ void config_matrix_view(ChartPageState& s) {
   const std::string key = std::string(charts::kSpotFamilies[s.spot_family]) + ":" + spots[s.spot_index].rest;
   const charts::MatrixSpot& spot = cfg.spots.at(key);
 
+  ImGui::AlignTextToFramePadding();
   text_at(12.0f, rgb(colour::secondary_text), "局面");
   ImGui::SameLine(0.0f, 8.0f);
   ImGui::SetNextItemWidth(300.0f);
@@ -444,6 +457,7 @@ void config_matrix_view(ChartPageState& s) {
 // ----- page -----
 
 void calibre_and_level_row(ChartPageState& s) {
+  ImGui::AlignTextToFramePadding();
   text_at(12.0f, rgb(colour::secondary_text), "口径");
   ImGui::SameLine(0.0f, 8.0f);
   ImGui::SetNextItemWidth(330.0f);
@@ -531,6 +545,8 @@ void range_charts_page(DesktopApp& app) {
   if (!s.index_loaded) {
     if (auto dir = charts::resolve_chart_config_dir()) s.matrix_index = charts::load_matrix_index(*dir);
     else s.matrix_index.reset();
+    if (s.matrix_index)
+      for (const auto& e : s.matrix_index->configs) want_glyphs(e.label);
     s.index_loaded = true;
   }
   if (!s.matrix_index) s.calibre = 0;

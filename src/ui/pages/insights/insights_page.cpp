@@ -234,7 +234,11 @@ void leak_map_card(const std::vector<api::LeakCell>& cells) {
         ImGui::TableNextColumn();
         text_at(12.0f, rgb(colour::strong_text), leak_cell_street(cell.street));
         ImGui::TableNextColumn();
+        // A long server name wraps inside its column rather than running under the next one (the
+        // card's own wrap position is its right edge).
+        ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + ImGui::GetContentRegionAvail().x);
         text_at(12.0f, rgb(colour::strong_text), cell.scenario.value_or(""));
+        ImGui::PopTextWrapPos();
         ImGui::TableNextColumn();
         text_at(11.0f, rgb(colour::secondary_text), leak_cell_attribution(cell.attribution));
         ImGui::TableNextColumn();

@@ -87,7 +87,11 @@ void preferences_card(DesktopApp& app) {
     card_title("偏好");
     {
       FontScope f(14.0f);
+      // The theme's frame padding is the buttons'; a check box that wide would stand twice as tall
+      // as its label.
+      ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(4, 3));
       if (ImGui::Checkbox("即时评价提示", &app.config.feedback_toasts)) api::save_config(app.config);
+      ImGui::PopStyleVar();
     }
     text_at(11.0f, rgb(colour::dim_text), "关闭后评价仍计入统计,仅不再弹提示");
     vgap(6);

@@ -81,7 +81,10 @@ void rating_reasons_card(const DesktopApp& app) {
       ImGui::SameLine(0, 8);
       text_at(12.0f, rgb(v.colour), v.change);
       hover_tooltip("本期段位分变化(前 → 后);由有效决策的基准偏离聚合而来。");
+      // A long server summary wraps at the list's edge instead of being cut there.
+      ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + ImGui::GetContentRegionAvail().x);
       text_at(11.5f, rgb(colour::secondary_text), v.summary);
+      ImGui::PopTextWrapPos();
       if (v.effective) {
         text_at(10.5f, rgb(colour::dim_text), *v.effective);
         hover_tooltip("计入本次评级的决策数(基准未覆盖/超时的决策不计入)。");

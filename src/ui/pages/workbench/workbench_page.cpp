@@ -360,7 +360,13 @@ void card_entry(WorkbenchPage& page) {
   ImGui::AlignTextToFramePadding();
   text_at(11.5f, rgb(colour::secondary_text), "公共牌");
   ImGui::SameLine(52.0f);
-  text_field("##board", "如 Ks 7h 2c(空=翻前)", page.board_text, 76.0f);
+  // Wide enough for its hint (and so for a full board of five cards).
+  float board_w = 76.0f;
+  {
+    FontScope f(12.0f);
+    board_w = std::max(board_w, ImGui::CalcTextSize("如 Ks 7h 2c(空=翻前)").x + 14.0f);  // the field pads 6 a side
+  }
+  text_field("##board", "如 Ks 7h 2c(空=翻前)", page.board_text, board_w);
   ImGui::SameLine();
   ImGui::PushID("board");
   if (chip_button("图选")) open_picker(page, PickerTarget::Board);
@@ -447,7 +453,10 @@ void result_heat_table(const std::vector<std::string>& headers, const std::vecto
   header("EV");
   for (const solve::BucketRow& row : rows) {
     ImGui::TableNextRow();
+    // The bucket number and the EV stand centred on the row's 20 px cells.
+    const auto centred_on_cell = [] { ImGui::SetCursorPosY(ImGui::GetCursorPosY() + (20.0f - 11.5f) * 0.5f - 1.0f); };
     ImGui::TableNextColumn();
+    centred_on_cell();
     text_at(11.5f, rgb(colour::secondary_text), fmt::format("{}", row.bucket + 1));
     hover_text("按胜率分位的桶:1 = 最弱,N = 最强(坚果向)。");
     for (std::size_t a = 0; a < row.actions.size(); ++a) {
@@ -470,6 +479,7 @@ void result_heat_table(const std::vector<std::string>& headers, const std::vecto
     // Rows with fewer actions than the headers leave their cells empty.
     for (std::size_t a = row.actions.size(); a < headers.size(); ++a) ImGui::TableNextColumn();
     ImGui::TableNextColumn();
+    centred_on_cell();
     text_at(11.5f, rgb(ev_colour(row.ev)), ev_text(row.ev));
     hover_text("EV = 该桶在均衡策略下的期望值(bb,正=期望盈利)。近似口径:按发牌样本条件平均。");
   }
@@ -493,7 +503,8 @@ void results_section(DesktopApp& app) {
       ImGui::SameLine();
       ImGui::SetCursorPosX(std::max(ImGui::GetCursorPosX(), row_end - w));
       ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 1.0f);
-      export_clicked = chip_button("导出 CSV", 12.0f);
+      // One dialog at a time: the button waits while the save dialog is open.
+      export_clicked = chip_button("导出 CSV", 12.0f, colour::dark_button, colour::strong_text, !page.export_dialog);
       ImGui::PopStyleVar();
       hover_text("保存为 CSV(UTF-8 BOM,Excel 中文直开):桶 × 动作频率 + 桶 EV。");
     }
@@ -520,7 +531,7 @@ void results_section(DesktopApp& app) {
     text_at(10.5f, rgb(colour::dim_text), "· " + result.version);
     hover_text("结果版本哈希(策略内容溯源);同参数同种子结果可复现。");
   });
-  if (export_clicked && page.last_result) export_result_csv(app, platform::save_file_dialog);
+  if (export_clicked && page.last_result) export_result_csv(app, page.save_dialog);
 }
 
 void nodelock_rows_editor(std::vector<std::array<double, 3>>& rows, bool enabled) {
@@ -664,11 +675,16 @@ void column(float width, Body body) {
 void workbench_page(DesktopApp& app) {
   WorkbenchPage& page = app.workbench;
   take_equity_outcome(page);
+  poll_export_csv(app);
   if (app.scenarios_stale) {
     page.scenarios_loaded = false;
     app.scenarios_stale = false;
   }
-  if (!page.scenarios_loaded) refresh_scenarios(page, solver_dir());
+  if (!page.scenarios_loaded) {
+    refresh_scenarios(page, solver_dir());
+    // File names are outside text: their characters may not be in the atlas yet.
+    for (const ScenarioEntry& e : page.scenarios) want_glyphs(e.name);
+  }
 
   if (page_header(9, "解算器工作台", kSubtitle, std::nullopt)) app.dialog = 9;
 

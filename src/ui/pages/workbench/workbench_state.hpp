@@ -4,6 +4,7 @@
 #include <deque>
 #include <set>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "cards.hpp"
+#include "platform/save_dialog.hpp"
 #include "range.hpp"
 #include "ui/pages/workbench/workbench_records.hpp"
 #include "util/channel.hpp"
@@ -58,6 +60,12 @@ struct WorkbenchPage {
   std::optional<solve::WorkbenchResult> last_result;
   std::optional<WorkbenchUiSpec> last_result_spec;  // the parameters the last result belongs to
   std::optional<std::string> message;
+
+  // The CSV export: the open save dialog and the result it will write. Tests put a fake dialog in
+  // place of the desktop's.
+  platform::SaveDialogStarter save_dialog = platform::start_save_dialog;
+  std::unique_ptr<platform::SaveDialog> export_dialog;
+  std::optional<solve::WorkbenchResult> export_result;
 
   bool lock_enabled = false;
   std::uint64_t lock_player = 0;
