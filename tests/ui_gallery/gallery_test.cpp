@@ -32,6 +32,8 @@ TEST(PageGallery, DrawsEveryStateAtBothSizes) {
                        {"XDG_CACHE_HOME", root + "/cache"}},
                       log);
   ASSERT_GT(pid, 0);
+  // The pointer rests in the screen's corner, outside the window, so no state shows a hover.
+  x.run({"/usr/bin/xdotool", "mousemove", "1390", "890"});
 
   const std::regex shown(R"(\[gallery\] shown (\S+) (\d+)x(\d+))");
   std::size_t seen = 0;
