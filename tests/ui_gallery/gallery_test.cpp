@@ -33,7 +33,8 @@ TEST(PageGallery, DrawsEveryStateAtBothSizes) {
                       log);
   ASSERT_GT(pid, 0);
   // The pointer rests in the screen's corner, outside the window, so no state shows a hover.
-  x.run({"/usr/bin/xdotool", "mousemove", "1390", "890"});
+  ASSERT_TRUE(x.wait_for_window("page-gallery", 30)) << read_file(log);
+  x.run({"/usr/bin/xdotool", "mousemove", "--sync", "1390", "890"});
 
   const std::regex shown(R"(\[gallery\] shown (\S+) (\d+)x(\d+))");
   std::size_t seen = 0;
