@@ -6,10 +6,10 @@
 
 #include "game/decisions.hpp"
 #include "game/table.hpp"
-#include "ui/app.hpp"
-#include "ui/game_actions.hpp"
+#include "ui/state/app.hpp"
+#include "ui/flows/game_actions.hpp"
 #include "ui/server_errors.hpp"
-#include "ui/theme.hpp"
+#include "ui/kit/theme.hpp"
 #include "util/format.hpp"
 
 namespace quarro::ui {
@@ -76,7 +76,7 @@ bool allows_check(const LegalSet& legal) { return legal.can_check; }
 
 void on_match_started(DesktopApp& app, SessionEvent::MatchStarted& m) {
   if (m.drill) {
-    app.route = Route::Drills;
+    navigate(app, Route::Drills, PageEntry::Quiet);
     if (app.drill) {
       if (m.street) app.drill->street = *m.street;
       app.drill->question_started = app.now();
@@ -85,7 +85,7 @@ void on_match_started(DesktopApp& app, SessionEvent::MatchStarted& m) {
     return;
   }
   app.table.match_id = m.match_id;
-  app.route = Route::Table;
+  navigate(app, Route::Table, PageEntry::Quiet);
   app.table.status = "已连接,等待发牌…";
   app.table.level_badge = m.level_badge.value_or("");
   app.table.level_label = m.level_label.value_or("");
@@ -125,7 +125,7 @@ void on_server_error(DesktopApp& app, const SessionEvent::ServerError& e) {
   if (fatal && app.table.hand_no == 0) {
     end_session(app);
     app.drill.reset();
-    app.route = Route::Home;
+    navigate(app, Route::Home, PageEntry::Quiet);
   }
 }
 

@@ -10,10 +10,10 @@
 #include <fstream>
 #include <memory>
 
-#include "ui/app.hpp"
-#include "ui/pages.hpp"
+#include "ui/state/app.hpp"
+#include "ui/frame/pages.hpp"
 #include "ui/pages/charts/charts_page.hpp"
-#include "ui/theme.hpp"
+#include "ui/kit/theme.hpp"
 #include "ui_common/headless_imgui.hpp"
 
 namespace quarro::ui {

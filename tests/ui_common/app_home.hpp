@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "ui/app.hpp"
+#include "ui/state/app.hpp"
 
 namespace quarro::testing {
 

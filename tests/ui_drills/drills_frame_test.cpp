@@ -10,11 +10,11 @@
 #include <memory>
 
 #include "session/session_types.hpp"
-#include "ui/app.hpp"
-#include "ui/game_actions.hpp"
+#include "ui/state/app.hpp"
+#include "ui/flows/game_actions.hpp"
 #include "ui/pages/drills/drills_page.hpp"
 #include "ui/session_events.hpp"
-#include "ui/theme.hpp"
+#include "ui/kit/theme.hpp"
 #include "ui_common/headless_imgui.hpp"
 
 namespace quarro::ui {

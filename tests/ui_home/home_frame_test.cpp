@@ -9,9 +9,9 @@
 
 #include "json/json.hpp"
 #include "session/session_types.hpp"
-#include "ui/app.hpp"
-#include "ui/home.hpp"
-#include "ui/theme.hpp"
+#include "ui/state/app.hpp"
+#include "ui/pages/home/home.hpp"
+#include "ui/kit/theme.hpp"
 #include "ui_common/headless_imgui.hpp"
 
 namespace quarro::ui {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "json/json.hpp"
-#include "ui/home_logic.hpp"
+#include "ui/pages/home/home_logic.hpp"
 
 namespace quarro::ui {
 namespace {

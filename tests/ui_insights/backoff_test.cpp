@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "standin_app.hpp"
-#include "ui/request_actions.hpp"
-#include "ui/request_backoff.hpp"
+#include "ui/flows/request_actions.hpp"
+#include "ui/flows/request_backoff.hpp"
 
 namespace quarro::ui {
 namespace {

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "standin_app.hpp"
-#include "ui/pages.hpp"
+#include "ui/frame/pages.hpp"
 #include "ui/pages/progress/progress_page.hpp"
-#include "ui/theme.hpp"
+#include "ui/kit/theme.hpp"
 
 namespace quarro::ui {
 namespace {

@@ -14,9 +14,9 @@
 
 #include "api/requests.hpp"
 #include "support/standin.hpp"
-#include "ui/api_results.hpp"
-#include "ui/app.hpp"
-#include "ui/pages.hpp"
+#include "ui/flows/api_results.hpp"
+#include "ui/state/app.hpp"
+#include "ui/frame/pages.hpp"
 #include "ui_common/headless_imgui.hpp"
 
 namespace quarro::testing {

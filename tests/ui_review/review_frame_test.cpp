@@ -9,8 +9,8 @@
 #include <memory>
 
 #include "game/table.hpp"
-#include "ui/app.hpp"
-#include "ui/pages.hpp"
+#include "ui/state/app.hpp"
+#include "ui/frame/pages.hpp"
 #include "ui/pages/review/review_page.hpp"
 #include "ui/pages/summary/summary_page.hpp"
 #include "ui_common/headless_imgui.hpp"

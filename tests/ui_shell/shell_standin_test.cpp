@@ -13,10 +13,10 @@
 #include "game/decisions.hpp"
 #include "game/session_files.hpp"
 #include "support/standin.hpp"
-#include "ui/api_results.hpp"
-#include "ui/app.hpp"
-#include "ui/game_actions.hpp"
-#include "ui/request_actions.hpp"
+#include "ui/flows/api_results.hpp"
+#include "ui/state/app.hpp"
+#include "ui/flows/game_actions.hpp"
+#include "ui/flows/request_actions.hpp"
 #include "ui/session_events.hpp"
 
 using namespace quarro;

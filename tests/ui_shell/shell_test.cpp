@@ -11,14 +11,14 @@
 #include "game/decisions.hpp"
 #include "game/event_builders.hpp"
 #include "game/table.hpp"
-#include "ui/api_results.hpp"
-#include "ui/app.hpp"
-#include "ui/dialogs.hpp"
-#include "ui/request_actions.hpp"
+#include "ui/flows/api_results.hpp"
+#include "ui/state/app.hpp"
+#include "ui/chrome/dialogs.hpp"
+#include "ui/flows/request_actions.hpp"
 #include "ui/server_errors.hpp"
 #include "ui/session_events.hpp"
-#include "ui/table_logic.hpp"
-#include "ui/theme.hpp"
+#include "ui/pages/table/table_logic.hpp"
+#include "ui/kit/theme.hpp"
 
 using namespace quarro;
 using namespace quarro::ui;

@@ -8,8 +8,8 @@
 
 #include "game/decisions.hpp"
 #include "session/session_types.hpp"
-#include "ui/app.hpp"
-#include "ui/table.hpp"
+#include "ui/state/app.hpp"
+#include "ui/pages/table/table.hpp"
 
 namespace quarro::ui {
 namespace {

@@ -10,18 +10,18 @@
 #include <memory>
 
 #include "session/session_types.hpp"
-#include "ui/app.hpp"
-#include "ui/dialogs.hpp"
+#include "ui/state/app.hpp"
+#include "ui/chrome/dialogs.hpp"
 #include "ui/pages/table/table_layout.hpp"
-#include "ui/widgets.hpp"
+#include "ui/kit/widgets.hpp"
 #include <imgui_internal.h>
 #include <string_view>
 #include <map>
 #include <fstream>
 #include "api/config.hpp"
-#include "ui/theme.hpp"
-#include "ui/table.hpp"
-#include "ui/theme.hpp"
+#include "ui/kit/theme.hpp"
+#include "ui/pages/table/table.hpp"
+#include "ui/kit/theme.hpp"
 #include "ui_common/headless_imgui.hpp"
 
 namespace quarro::ui {
@@ -198,7 +198,7 @@ TEST_F(TableFrameTest, AutoContinueFiresAfterItsDelay) {
 TEST_F(TableFrameTest, OpenDialogHoldsTheAutoContinue) {
   deal_hand(6);
   app_->config.auto_continue = true;
-  app_->dialog = 12;
+  app_->dialog = DialogId::EndPractice;
   app_->table.hand_result = result(false);
   draw_frames(1);
   *now_ += 10s;
@@ -264,7 +264,7 @@ TEST_F(WholeFrameTest, GuideScrollAreaIsNoTallerThanItsSections) {
   app_->config.law_confirmed = true;
   app_->route = Route::Home;
   ImGui::GetIO().DisplaySize = ImVec2(1280, 1400);
-  app_->dialog = 0;
+  app_->dialog = DialogId::GuideHome;
   frames(3);
   float height = 0;
   for (ImGuiWindow* w : ImGui::GetCurrentContext()->Windows) {

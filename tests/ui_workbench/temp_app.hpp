@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "ui/app.hpp"
+#include "ui/state/app.hpp"
 
 namespace quarro::ui {
 

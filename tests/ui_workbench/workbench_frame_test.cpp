@@ -10,7 +10,7 @@
 #include <memory>
 
 #include "temp_app.hpp"
-#include "ui/app.hpp"
+#include "ui/state/app.hpp"
 #include "ui/pages/workbench/workbench_logic.hpp"
 #include "ui/pages/workbench/workbench_page.hpp"
 #include "ui/pages/workbench/workbench_solve.hpp"

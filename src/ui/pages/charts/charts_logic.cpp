@@ -6,7 +6,7 @@
 #include <fmt/format.h>
 
 #include "charts/hand_class.hpp"
-#include "ui/card_text.hpp"
+#include "ui/kit/card_text.hpp"
 
 namespace quarro::ui {
 

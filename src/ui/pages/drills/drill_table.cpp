@@ -9,14 +9,14 @@
 #include <functional>
 
 #include "game/labels.hpp"
-#include "ui/app.hpp"
-#include "ui/game_actions.hpp"
+#include "ui/state/app.hpp"
+#include "ui/flows/game_actions.hpp"
 #include "ui/pages/drills/drills_logic.hpp"
 #include "ui/pages/charts/charts_page.hpp"
 #include "ui/pages/drills/drills_page.hpp"
-#include "ui/table.hpp"
-#include "ui/theme.hpp"
-#include "ui/widgets.hpp"
+#include "ui/pages/table/table.hpp"
+#include "ui/kit/theme.hpp"
+#include "ui/kit/widgets.hpp"
 
 namespace quarro::ui {
 

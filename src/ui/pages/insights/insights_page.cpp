@@ -7,12 +7,12 @@
 
 #include "api/answers.hpp"
 #include "game/labels.hpp"
-#include "ui/app.hpp"
-#include "ui/home.hpp"
+#include "ui/state/app.hpp"
+#include "ui/pages/home/home.hpp"
 #include "ui/pages/insights/insights_logic.hpp"
-#include "ui/request_actions.hpp"
-#include "ui/theme.hpp"
-#include "ui/widgets.hpp"
+#include "ui/flows/request_actions.hpp"
+#include "ui/kit/theme.hpp"
+#include "ui/kit/widgets.hpp"
 #include "util/format.hpp"
 
 namespace quarro::ui {

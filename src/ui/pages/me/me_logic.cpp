@@ -6,7 +6,7 @@
 #include "api/signin.hpp"
 #include "handhistory/text_scan.hpp"
 #include "platform/system_name.hpp"
-#include "ui/widgets_logic.hpp"
+#include "ui/kit/widgets_logic.hpp"
 
 namespace quarro::ui {
 

@@ -7,10 +7,10 @@
 #include "equity.hpp"
 #include "api/requests.hpp"
 #include "game/archive.hpp"
-#include "ui/app.hpp"
-#include "ui/request_actions.hpp"
+#include "ui/state/app.hpp"
+#include "ui/flows/request_actions.hpp"
 #include "ui/pages/workbench/workbench_logic.hpp"
-#include "ui/theme.hpp"
+#include "ui/kit/theme.hpp"
 #include "util/thread.hpp"
 
 namespace quarro::ui {
