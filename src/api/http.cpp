@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "util/build_settings.hpp"
+#include "util/format.hpp"
 
 namespace quarro::api {
 
@@ -80,7 +81,8 @@ std::string http_error_text(const HttpFailure& failure) {
   if (parsed.ok() && parsed->is_object()) {
     auto it = parsed->find("code");
     if (it != parsed->end() && it->is_string())
-      return fmt::format("{} (http {})", it->get_ref<const std::string&>(), failure.status);
+      // The code is the server's text: it goes into log lines and toasts, so one line, bounded.
+      return fmt::format("{} (http {})", log_safe(it->get_ref<const std::string&>()), failure.status);
   }
   return fmt::format("http {}", failure.status);
 }

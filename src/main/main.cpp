@@ -4,7 +4,11 @@
 #include <cstring>
 #include <memory>
 
+#include "game/archive.hpp"
+#include "platform/files.hpp"
+#include "platform/folders.hpp"
 #include "platform/message_box.hpp"
+#include "platform/secret.hpp"
 #include "platform/single_instance.hpp"
 #include "ui/state/app.hpp"
 #include "ui/kit/gui.hpp"
@@ -29,6 +33,13 @@ int main(int argc, char** argv) {
 
   // Later copies may ask us to come to the front from now on, even before the window exists.
   lock->listen_for_raise(&ui::request_raise_from_any_thread);
+
+  // Half-written temporaries of a copy that died while saving; no other copy writes now.
+  platform::remove_stale_temporaries(platform::config_dir());
+  platform::remove_stale_temporaries(platform::secret_key_path().parent_path());
+  platform::remove_stale_temporaries(platform::update_download_dir());
+  for (auto kind : {RecordKind::session, RecordKind::hand, RecordKind::scenario})
+    if (auto folder = archive_folder(kind)) platform::remove_stale_temporaries(*folder);
 
   // 3. The one flag: exactly "--smoke", anywhere on the command line.
   bool smoke = false;

@@ -170,7 +170,40 @@ bool is_plain_file_name(std::string_view name) {
   for (unsigned char c : name) {
     if (c < 0x20 || c == 0x7f || c == '/' || c == '\\' || c == ':') return false;
   }
+  // U+202A..U+202E are E2 80 AA..AE in UTF-8, U+2066..U+2069 are E2 81 A6..A9.
+  for (std::size_t i = 0; i + 2 < name.size(); ++i) {
+    if (static_cast<unsigned char>(name[i]) != 0xE2) continue;
+    auto b1 = static_cast<unsigned char>(name[i + 1]);
+    auto b2 = static_cast<unsigned char>(name[i + 2]);
+    if (b1 == 0x80 && b2 >= 0xAA && b2 <= 0xAE) return false;
+    if (b1 == 0x81 && b2 >= 0xA6 && b2 <= 0xA9) return false;
+  }
   return true;
+}
+
+namespace {
+
+// ".{name}.tmp-" and the six characters mkostemp fills in.
+bool is_write_temporary(const std::string& name) {
+  constexpr std::string_view kMark = ".tmp-";
+  if (name.size() < 1 + 1 + kMark.size() + 6 || name[0] != '.') return false;
+  return std::string_view(name).substr(name.size() - 6 - kMark.size(), kMark.size()) == kMark;
+}
+
+}  // namespace
+
+std::size_t remove_stale_temporaries(const fs::path& folder) {
+  std::error_code ec;
+  std::size_t removed = 0;
+  fs::directory_iterator it(folder, ec), end;
+  for (; !ec && it != end; it.increment(ec)) {
+    std::error_code type_ec;
+    if (!it->is_regular_file(type_ec) || it->is_symlink(type_ec)) continue;
+    if (!is_write_temporary(it->path().filename().string())) continue;
+    std::error_code rm_ec;
+    if (fs::remove(it->path(), rm_ec)) ++removed;
+  }
+  return removed;
 }
 
 namespace {

@@ -31,9 +31,16 @@ Result<std::string> read_file_whole(const std::filesystem::path& path,
                                     std::size_t max_bytes = std::numeric_limits<std::size_t>::max());
 
 // True when `name` can safely be used as one file name inside one of our folders: not empty, not
-// "." or ".." or any name made only of dots, and free of '/', '\\', ':', NUL, control characters
-// and DEL. Names built from outside data (record ids, scenario names) must pass before use.
+// "." or ".." or any name made only of dots, and free of '/', '\\', ':', NUL, control characters,
+// DEL and the bidirectional controls (U+202A to U+202E, U+2066 to U+2069), which make a name read
+// otherwise than it is. Names built from outside data (record ids, scenario names) must pass
+// before use.
 bool is_plain_file_name(std::string_view name);
+
+// Removes the temporaries that write_file_atomic leaves behind when the process dies mid-write
+// (".{name}.tmp-XXXXXX" directly in `folder`). Only for the start, while no other copy of the
+// program can be writing. Returns how many went; a missing folder counts as none.
+std::size_t remove_stale_temporaries(const std::filesystem::path& folder);
 
 // `text` without Unicode white space at both ends (ASCII blanks, tabs and line breaks, NBSP,
 // ideographic space, ...). Assumes UTF-8; bytes that do not decode are kept.

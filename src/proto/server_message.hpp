@@ -10,6 +10,7 @@
 
 #include "json/json.hpp"
 #include "session/session_types.hpp"
+#include "util/format.hpp"  // log_safe
 
 namespace quarro {
 
@@ -20,6 +21,7 @@ struct ServerTrack {
 };
 
 struct DecodedMessage {
+  std::string t;                     // the envelope's type; empty when missing or unreadable
   std::vector<SessionEvent> events;  // in the order they are to be emitted
   std::optional<std::string> log_line;  // diagnostic line, without its line break
 };
@@ -36,8 +38,5 @@ void handle_server_message(std::string_view text, ServerTrack& track, const Sess
 std::vector<OpponentInfo> collect_opponents(const json::Value& opponents);
 std::optional<OpponentInfo> parse_opponent(const json::Value& element);
 
-// Server text made fit for a log line: control and line-breaking characters replaced, cut to a
-// bounded length at a character boundary, so that no server can forge or flood log lines.
-std::string log_safe(std::string_view text);
 
 }  // namespace quarro

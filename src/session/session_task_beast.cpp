@@ -9,6 +9,8 @@
 #include <openssl/crypto.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <deque>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -47,6 +49,7 @@ class SessionTask : public std::enable_shared_from_this<SessionTask> {
         settings_(std::move(settings)),
         pause_timer_(ioc),
         ping_timer_(ioc),
+        silence_timer_(ioc),
         rng_(std::random_device{}()) {}
 
   void run_session() {
@@ -78,6 +81,25 @@ class SessionTask : public std::enable_shared_from_this<SessionTask> {
   void release() { finish(); }
 
  private:
+  // The decision the server asked for last. It is known by the last event number at the moment
+  // it was asked: asked again with nothing new in between, it is the same decision, and the
+  // answer given stands for it.
+  struct Prompt {
+    std::uint64_t key = 0;
+    std::optional<Action> answer;
+    std::uint32_t answered_on = 0;  // the connection the answer went out on
+  };
+  // A deal asked for that has not come yet.
+  struct DealRequest {
+    std::uint64_t key = 0;  // last event number when it was asked
+    std::uint32_t sent_on = 0;
+  };
+  // Sent again after a resume, before any other source is served.
+  struct Resend {
+    bool deal = false;  // "start_hand"; otherwise the action
+    Action action;
+  };
+
   void emit(SessionEvent ev) { events_.send(std::move(ev)); }
 
   // ---- connecting ------------------------------------------------------------------------------
@@ -124,6 +146,8 @@ class SessionTask : public std::enable_shared_from_this<SessionTask> {
 
   void connected(std::shared_ptr<ws::Connection> conn) {
     conn_ = std::move(conn);
+    ++conn_no_;
+    replay_pending_ = false;
     seq_at_connect_ = track_.last_seq;
     resumed_conn_ = established_;
     emit(SessionEvent::Status{established_ ? ConnState::Resumed : ConnState::Connected});
@@ -134,7 +158,8 @@ class SessionTask : public std::enable_shared_from_this<SessionTask> {
       opening = resume_message(*track_.match_id, track_.last_seq, token_);
     }
     if (!opening) return run_loop();
-    send_envelope(*opening, [this](error_code ec) {
+    bool resuming = established_;
+    send_envelope(*opening, [this, resuming](error_code ec) {
       if (ec) {
         // Counted like a failed attempt, with the same pause: a server that accepts the
         // connection and then breaks on the first frame must not be hammered.
@@ -143,6 +168,9 @@ class SessionTask : public std::enable_shared_from_this<SessionTask> {
         return;
       }
       established_ = true;
+      // The server answers in order: the reply to the ping that follows comes after everything
+      // the resume brings back.
+      replay_pending_ = resuming;
       run_loop();
     });
   }
@@ -158,6 +186,9 @@ class SessionTask : public std::enable_shared_from_this<SessionTask> {
     tick_due_ = true;
     next_tick_ = Clock::now() + settings_.ping_period;
     arm_ping();
+    last_heard_ = Clock::now();
+    arm_silence();
+    ticks_on_conn_ = 0;
     select_session_branch();
   }
 
@@ -166,6 +197,7 @@ class SessionTask : public std::enable_shared_from_this<SessionTask> {
     auto conn = conn_;
     conn_->async_read([self, conn](ws::Frame f) {
       if (self->ended_ || conn != self->conn_) return;
+      if (!f.ec) self->last_heard_ = Clock::now();
       self->frame_ = std::move(f);
       self->select_session_branch();
     });
@@ -182,15 +214,48 @@ class SessionTask : public std::enable_shared_from_this<SessionTask> {
     });
   }
 
+  // A server that has said nothing for two ping periods (a frozen process behind an open TCP
+  // connection answers nothing, not even the pings) counts as gone: the connection is let go,
+  // and the pending read ends with an error that takes the close path like any drop.
+  void arm_silence() {
+    auto self = shared_from_this();
+    auto conn = conn_;
+    auto limit = 2 * settings_.ping_period;
+    silence_timer_.expires_at(last_heard_ + limit);
+    silence_timer_.async_wait([self, conn, limit](error_code ec) {
+      if (ec || self->ended_ || conn != self->conn_ || !self->running_) return;
+      if (Clock::now() - self->last_heard_ >= limit) {
+        std::fprintf(stderr, "[ws] 服务端 %lld ms 无应答,按断线处理\n",
+                     static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(limit).count()));
+        conn->drop();
+        return;
+      }
+      self->arm_silence();
+    });
+  }
+
   // Takes one ready source, starting at a random one so that a busy source cannot starve the
   // others. Does nothing while a send or a pause is under way, or when nothing is ready: the
   // sources call back in when they become ready.
   void select_session_branch() {
     if (ended_ || !running_ || busy_) return;
+    if (!resends_.empty()) {
+      Resend r = resends_.front();
+      resends_.pop_front();
+      return send_again(r);
+    }
     int first = static_cast<int>(rng_() % 3);
     for (int i = 0; i < 3; ++i) {
       switch ((first + i) % 3) {
         case 0:
+          // While a resume's replay is still coming, commands wait: only after it does the
+          // session know which decision is open.
+          if (replay_pending_) break;
+          if (!held_.empty()) {
+            SessionCommand cmd = std::move(held_.front());
+            held_.pop_front();
+            return handle_command(std::move(cmd), true);
+          }
           if (auto cmd = commands_.try_recv()) return handle_command(std::move(*cmd));
           if (commands_.disconnected()) {
             user_ended_ = true;
@@ -217,10 +282,28 @@ class SessionTask : public std::enable_shared_from_this<SessionTask> {
     asio::post(ioc_, [self] { self->select_session_branch(); });
   }
 
-  void handle_command(SessionCommand cmd) {
+  // `before_replay`: the command was waiting when a resume's replay ended, so it was made for
+  // what the GUI showed before the drop.
+  void handle_command(SessionCommand cmd, bool before_replay = false) {
     if (std::holds_alternative<SessionCommand::StartHand>(cmd.v)) {
+      deal_ = DealRequest{track_.last_seq, conn_no_};
       send_envelope(start_hand_message(track_.match_id), [this](error_code) { select_session_branch(); });
     } else if (auto* act = std::get_if<SessionCommand::Act>(&cmd.v)) {
+      if (prompt_ && prompt_->answer) {
+        // One answer per decision: a second one would land on the decision after it.
+        std::fprintf(stderr, "[ws] 本次行动已应答,重复的行动未发送\n");
+        return repoll();
+      }
+      if (before_replay && prompt_at_drop_ && (!prompt_ || prompt_->key != *prompt_at_drop_)) {
+        // Made for the decision open at the drop, which the server settled meanwhile (the action
+        // time ran out): it must not answer the decision after it.
+        std::fprintf(stderr, "[ws] 断线期间的行动已被服务端处理,未发送\n");
+        return repoll();
+      }
+      if (prompt_) {
+        prompt_->answer = act->action;
+        prompt_->answered_on = conn_no_;
+      }
       ++client_seq_;
       send_envelope(action_message(track_.match_id, client_seq_, act->action), [this](error_code) { select_session_branch(); });
     } else if (std::holds_alternative<SessionCommand::EndSession>(cmd.v)) {
@@ -237,13 +320,81 @@ class SessionTask : public std::enable_shared_from_this<SessionTask> {
 
   void handle_frame(ws::Frame f) {
     if (f.ec) return close_path();  // a close frame, the end of the stream or a read error
-    if (f.text) handle_server_message(f.data, track_, events_);
+    if (f.text) take_server_message(f.data);
     start_read();
     repoll();
   }
 
+  void take_server_message(const std::string& text) {
+    DecodedMessage d = decode_server_message(text, track_);
+    if (d.log_line) std::fprintf(stderr, "%s\n", d.log_line->c_str());
+    for (auto& e : d.events)
+      if (passes_on(e)) emit(std::move(e));
+    if (d.t == "pong" && replay_pending_) end_replay();
+  }
+
+  // The resume has brought back everything the server had (the answer to the first ping after it
+  // has come, or a whole ping period has passed).
+  void end_replay() {
+    replay_pending_ = false;
+    // Whatever went out on the lost connection and has neither been taken nor asked for again by
+    // now was never seen by the server.
+    if (prompt_ && prompt_->answer && prompt_->answered_on != conn_no_) answer_again();
+    if (deal_ && deal_->sent_on != conn_no_) {
+      deal_->sent_on = conn_no_;
+      resends_.push_back(Resend{true, {}});
+    }
+    while (auto cmd = commands_.try_recv()) held_.push_back(std::move(*cmd));
+  }
+
+  // Keeps the answers and the deal request in step with what the server shows; false for a
+  // prompt the GUI has already been given.
+  bool passes_on(const SessionEvent& e) {
+    if (auto* ev = e.get_if<SessionEvent::Event>()) {
+      if (prompt_ && ev->seq > prompt_->key) prompt_.reset();  // the game has moved past it
+      if (deal_ && ev->seq > deal_->key && std::holds_alternative<HandStarted>(ev->event.v)) deal_.reset();
+      return true;
+    }
+    if (e.get_if<SessionEvent::YourTurn>()) {
+      if (prompt_ && prompt_->key == track_.last_seq) {
+        // The same decision asked again (after a resume nothing has happened since): the GUI
+        // still shows it or has answered it. An answer lost with the old connection goes again.
+        if (prompt_->answer && prompt_->answered_on != conn_no_) answer_again();
+        return false;
+      }
+      prompt_ = Prompt{track_.last_seq, std::nullopt, 0};
+      return true;
+    }
+    if (e.get_if<SessionEvent::TimeoutFired>() || e.get_if<SessionEvent::ActionRejected>()) {
+      // The server has dealt with the decision, or lets the user answer it anew.
+      prompt_.reset();
+    } else if (e.get_if<SessionEvent::MatchStarted>()) {
+      prompt_.reset();
+      deal_.reset();
+    } else if (e.get_if<SessionEvent::ServerError>() || e.get_if<SessionEvent::SessionEnded>()) {
+      deal_.reset();  // the server has answered the request, if only to refuse it
+    }
+    return true;
+  }
+
+  void answer_again() {
+    prompt_->answered_on = conn_no_;
+    resends_.push_back(Resend{false, *prompt_->answer});
+  }
+
+  void send_again(const Resend& r) {
+    if (r.deal) {
+      if (deal_) deal_->key = track_.last_seq;
+      send_envelope(start_hand_message(track_.match_id), [this](error_code) { select_session_branch(); });
+      return;
+    }
+    ++client_seq_;
+    send_envelope(action_message(track_.match_id, client_seq_, r.action), [this](error_code) { select_session_branch(); });
+  }
+
   void handle_tick() {
     tick_due_ = false;
+    if (replay_pending_ && ++ticks_on_conn_ > 1) end_replay();  // a server that never answers pings
     // A tick missed while busy is not made up for; the next one keeps the period.
     auto now = Clock::now();
     while (next_tick_ <= now) next_tick_ += settings_.ping_period;
@@ -258,6 +409,11 @@ class SessionTask : public std::enable_shared_from_this<SessionTask> {
     tick_due_ = false;
     frame_.reset();
     ping_timer_.cancel();
+    silence_timer_.cancel();
+    resends_.clear();  // made again from what the next connection shows
+    replay_pending_ = false;
+    prompt_at_drop_.reset();
+    if (prompt_ && !prompt_->answer) prompt_at_drop_ = prompt_->key;
     if (user_ended_) {
       emit(SessionEvent::Status{ConnState::Closed});
       finish();
@@ -298,6 +454,7 @@ class SessionTask : public std::enable_shared_from_this<SessionTask> {
     drop_connection();
     pause_timer_.cancel();
     ping_timer_.cancel();
+    silence_timer_.cancel();
     // After this no waker runs any more, and the GUI sees the event channel end.
     commands_.close();
     events_ = SessionEventSender{};
@@ -348,6 +505,7 @@ class SessionTask : public std::enable_shared_from_this<SessionTask> {
   bool ended_ = false;
 
   std::shared_ptr<ws::Connection> conn_;
+  std::uint32_t conn_no_ = 0;  // connections made so far; the current one's number
   std::uint64_t seq_at_connect_ = 0;
   bool resumed_conn_ = false;
   std::uint32_t fruitless_resumes_ = 0;
@@ -357,9 +515,19 @@ class SessionTask : public std::enable_shared_from_this<SessionTask> {
   std::optional<ws::Frame> frame_;
   bool tick_due_ = false;
   Clock::time_point next_tick_{};
+  Clock::time_point last_heard_{};  // the current connection's last frame from the server
+
+  std::optional<Prompt> prompt_;
+  std::optional<DealRequest> deal_;
+  std::deque<Resend> resends_;       // sent before any other source is served
+  std::deque<SessionCommand> held_;  // waiting when a replay ended; served before the channel
+  std::optional<std::uint64_t> prompt_at_drop_;  // the unanswered decision open at the last drop
+  std::uint32_t ticks_on_conn_ = 0;
+  bool replay_pending_ = false;  // a resume went out and its replay is still coming
 
   asio::steady_timer pause_timer_;
   asio::steady_timer ping_timer_;
+  asio::steady_timer silence_timer_;
   std::minstd_rand rng_;
 };
 

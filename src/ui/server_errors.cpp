@@ -3,6 +3,8 @@
 #include <string_view>
 #include <utility>
 
+#include "util/format.hpp"
+
 namespace quarro::ui {
 
 std::string server_error_text(const std::string& code, const std::optional<std::string>& detail) {
@@ -18,15 +20,17 @@ std::string server_error_text(const std::string& code, const std::optional<std::
       {"unauthorized", "连接未授权"},
       {"version_mismatch", "协议版本不匹配(服务端 v1)"},
   };
-  std::string text = code;
+  // Codes and details are the server's text and end up in a toast: one line, bounded.
+  std::string text = log_safe(code);
   for (const auto& [c, t] : kTexts) {
     if (c == code) {
       text = std::string(t);
       break;
     }
   }
-  if (detail && !detail->empty() && text.find(*detail) == std::string::npos && detail->find(text) == std::string::npos) {
-    return text + "(" + *detail + ")";
+  if (detail && !detail->empty()) {
+    std::string shown = log_safe(*detail);
+    if (text.find(shown) == std::string::npos && shown.find(text) == std::string::npos) return text + "(" + shown + ")";
   }
   return text;
 }

@@ -129,8 +129,16 @@ void on_server_error(DesktopApp& app, const SessionEvent::ServerError& e) {
   }
 }
 
+// Pacing is for the eye: a queue that has fallen further behind than this is applied at once, so
+// that a flood costs neither memory nor hours of lag. The order, and so the table, stays the same.
+constexpr std::chrono::seconds kMaxPacedLag{5};
+
 void enqueue(DesktopApp& app, SessionEvent event) {
   Instant base = app.now();
+  if (!app.delayed_events.empty() && app.delayed_events.back().due - base > kMaxPacedLag) {
+    for (auto& entry : app.delayed_events) entry.due = base;
+    apply_delayed_events(app);
+  }
   if (!app.delayed_events.empty()) base = std::max(base, app.delayed_events.back().due);
   Instant due = base + event_pause(event);
   app.delayed_events.push_back(DelayedEvent{due, std::move(event)});
@@ -192,7 +200,7 @@ void handle_session_event(DesktopApp& app, SessionEvent event) {
       app.table.status = "等待其他玩家行动…";
       push_toast(app, "动作未生效:当前不在你的行动回合", colour::amber);
     } else {
-      push_toast(app, "动作被拒:" + r->code, colour::red);
+      push_toast(app, "动作被拒:" + log_safe(r->code), colour::red);
       if (r->legal) app.table.legal = r->legal;
     }
   } else if (auto* e = std::get_if<SessionEvent::ServerError>(&v)) {

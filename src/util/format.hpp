@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 
 #include <string>
+#include <string_view>
 
 namespace quarro {
 
@@ -26,5 +27,10 @@ std::string shortest_decimal(double value);
 // many decimals: (2.5, 0) -> "3", (-0.25, 1) -> "-0.3", (-0.4, 0) -> "0" (a zero has no sign).
 // libfmt's "{:.0f}" rounds an exact tie to even ("2"), which is not how the texts round.
 std::string rounded_fixed(double value, int decimals);
+
+// Outside text (a server's code, message or name) made fit for one line of a log or a toast:
+// control, line-breaking and reordering characters and bytes that are not UTF-8 become "?", and
+// the text is cut at a character boundary after 200 bytes ("…" marks the cut).
+std::string log_safe(std::string_view text);
 
 }  // namespace quarro

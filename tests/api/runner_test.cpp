@@ -18,7 +18,7 @@ namespace {
 TEST(ErrorText, StatusAndTransportForms) {
   struct Row {
     HttpFailure failure;
-    const char* expected;
+    std::string expected;
   };
   const Row rows[] = {
       {{false, "", 401, R"({"code": "invalid_token", "message": "expired", "n": [1]})"}, "invalid_token (http 401)"},
@@ -33,6 +33,10 @@ TEST(ErrorText, StatusAndTransportForms) {
       {{false, "", 503, "\xff\xfe{}"}, "http 503"},
       {{false, "", 409, R"({"code": ""})"}, " (http 409)"},
       {{false, "", 429, R"({"code": "slow_down"})"}, "slow_down (http 429)"},
+      // The server's code reaches toasts and log lines: one line, bounded.
+      {{false, "", 400, R"({"code": "bad\nline\u2028two\u202e"})"}, "bad?line?two? (http 400)"},
+      {{false, "", 400, "{\"code\": \"" + std::string(300, 'x') + "\"}"},
+       std::string(200, 'x') + "… (http 400)"},
       {{true, "Timeout was reached", 0, ""}, "网络错误:Timeout was reached"},
   };
   for (const auto& r : rows) {

@@ -115,6 +115,25 @@ TEST(ReadFileWhole, ReadsBytesAndRefusesWhatIsNoRegularFileOrTooLarge) {
 
 // ----- names and texts -----
 
+// A process killed between writing the temporary and renaming it leaves the temporary behind;
+// the next start clears them and nothing else.
+TEST(StaleTemporaries, OnlyTheWritersLeftoversAreRemoved) {
+  TempDir dir;
+  const fs::path d = dir.path();
+  write_text(d / ".config.json.tmp-a1B2c3", "{\"half");
+  write_text(d / ".s-1.json.tmp-ZZZZZZ", "");
+  write_text(d / "config.json", "{}");
+  write_text(d / ".hidden", "x");
+  write_text(d / "notes.tmp-abcdef", "not ours: no leading dot");
+  write_text(d / ".x.tmp-abc", "too short a suffix");
+  fs::create_directory(d / ".sub.tmp-123456");
+  ASSERT_TRUE(write_file_atomic(d / "kept.json", "1").ok());
+  EXPECT_EQ(remove_stale_temporaries(d), 2u);
+  EXPECT_EQ(names_in(d), (std::set<std::string>{".hidden", ".sub.tmp-123456", ".x.tmp-abc", "config.json",
+                                                    "kept.json", "notes.tmp-abcdef"}));
+  EXPECT_EQ(remove_stale_temporaries(d / "missing"), 0u);
+}
+
 struct NameCase {
   std::string name;
   bool plain;
@@ -140,6 +159,15 @@ TEST(PlainFileName, AcceptsOrdinaryNamesOnly) {
       {"line\n", false},
       {"\x1f", false},
       {"del\x7f", false},
+      // Bidirectional controls: the first and last of each range, and their neighbours.
+      {"a\u202A.json", false},
+      {"a\u202E.json", false},
+      {"\u2066x", false},
+      {"x\u2069", false},
+      {"a\u2029b", true},
+      {"a\u202Fb", true},
+      {"a\u2065b", true},
+      {"a\u206Ab", true},
   };
   for (const auto& c : cases) EXPECT_EQ(is_plain_file_name(c.name), c.plain) << "name [" << c.name << "]";
 }

@@ -487,6 +487,340 @@ TEST(Session, ResumptionsThatBringNothingAreBounded) {
   EXPECT_EQ(count_type(received(server), "resume"), 6u);
 }
 
+// ---- faults in the middle of a game ------------------------------------------------------------
+
+// The user's plan for every hand of a three-seat game: call (or check in the big blind) before
+// the flop, check the flop, bet 40 on the turn, check the river. The AI seats only check or call,
+// so each hand asks exactly these four decisions. The k-th prompt the GUI is shown gets the k-th
+// step: a prompt shown twice shifts every later step, which is what the plan is there to catch.
+struct PlannedGame {
+  explicit PlannedGame(Gui& g) : gui(g) {}
+  Gui& gui;
+  int prompts = 0;
+  int hands_ended = 0;
+  bool ending = false;
+
+  static Action step(int k, const LegalSet& legal) {
+    switch (k % 4) {
+      case 0: return legal.can_check ? Action::check() : Action::call();
+      case 2: return Action::bet_to(40);
+      default: return Action::check();
+    }
+  }
+  void on_event(const SessionEvent& e) {
+    if (auto* turn = e.get_if<SessionEvent::YourTurn>()) gui.send(SessionCommand::Act{step(prompts++, turn->legal)});
+    if (is_hand_end(e) && ++hands_ended < 3) gui.send(SessionCommand::StartHand{});
+    if (is_hand_end(e) && hands_ended == 3 && !ending) {
+      ending = true;
+      gui.send(SessionCommand::EndSession{});
+    }
+  }
+  // The user's actions as the server reports them, per hand and street.
+  std::vector<std::string> hero_actions() const {
+    std::vector<std::string> out;
+    for (auto& e : gui.seen) {
+      auto* ev = e.get_if<SessionEvent::Event>();
+      if (!ev) continue;
+      if (auto* a = std::get_if<ActionTaken>(&ev->event.v); a && a->seat == 0)
+        out.push_back(std::to_string(a->hand_no) + " " + a->street + " " + action_wire_name(a->action.kind) +
+                      (a->action.has_amount() ? " " + std::to_string(a->action.to) : ""));
+    }
+    return out;
+  }
+};
+
+struct GameRun {
+  std::vector<std::string> hero;
+  std::vector<std::uint64_t> stacks;
+  int prompts = 0;
+  bool finished = false;
+  std::string trace;
+  std::size_t rejected = 0, errors = 0, resumes = 0, frames_sent = 0;
+};
+
+GameRun play_planned_game(int drop_after_frames) {
+  GameRun run;
+  standin::StandinServer server;
+  if (!server.start()) return run;
+  standin::WsFaults f;
+  f.drop_after_frames = drop_after_frames;
+  server.set_ws_faults(f);
+  SessionSettings s = quick();
+  s.retry_pause = 10ms;
+  s.end_wait = 20ms;
+  Gui gui{spawn_session(server.ws_url(), match(3), std::nullopt, s)};
+  PlannedGame plan{gui};
+  run.finished = gui.run_to_end(20s, [&](const SessionEvent& e) { plan.on_event(e); }) && plan.ending &&
+                 gui.seen.back() == status(ConnState::Closed);
+  run.hero = plan.hero_actions();
+  run.prompts = plan.prompts;
+  run.trace = describe(gui.seen);
+  run.rejected = gui.count<SessionEvent::ActionRejected>();
+  run.errors = gui.count<SessionEvent::ServerError>();
+  for (auto& e : gui.seen) run.resumes += e == status(ConnState::Resumed);
+  auto ms = std::find_if(gui.seen.begin(), gui.seen.end(), is<SessionEvent::MatchStarted>);
+  if (ms != gui.seen.end()) run.stacks = server.match_stacks(ms->get_if<SessionEvent::MatchStarted>()->match_id);
+  for (auto& r : server.ws_sent()) run.frames_sent += r.connection == 1;
+  return run;
+}
+
+// The connection is cut after each frame of a three-hand game in turn. Whatever the user did
+// while the link was dying or being restored, each decision is answered once and with the
+// answer meant for it, every deal asked for comes, and the game ends where it would have ended
+// without the cut.
+TEST(SessionFaults, ACutAtEveryFrameOfAGameKeepsThePlan) {
+  GameRun clean = play_planned_game(-1);
+  ASSERT_TRUE(clean.finished) << clean.trace;
+  ASSERT_EQ(clean.hero.size(), 12u) << ::testing::PrintToString(clean.hero);
+  for (std::size_t i = 0; i < clean.hero.size(); ++i) {
+    static const char* streets[] = {"preflop", "flop", "turn", "river"};
+    EXPECT_NE(clean.hero[i].find(streets[i % 4]), std::string::npos) << clean.hero[i];
+  }
+  EXPECT_EQ(clean.prompts, 12);
+  EXPECT_EQ(clean.rejected + clean.errors, 0u);
+  ASSERT_GT(clean.frames_sent, 20u);
+
+  // The last frame the server sends is its answer to "end_session", which the client never reads.
+  // Before the second frame (match_started) the match has no id and a cut ends the session.
+  for (int cut = 2; cut < static_cast<int>(clean.frames_sent); ++cut) {
+    GameRun run = play_planned_game(cut);
+    SCOPED_TRACE("cut after frame " + std::to_string(cut));
+    ASSERT_TRUE(run.finished) << run.trace;
+    EXPECT_EQ(run.resumes, 1u) << run.trace;
+    EXPECT_EQ(run.hero, clean.hero);
+    EXPECT_EQ(run.prompts, 12) << "each decision shown once";
+    EXPECT_EQ(run.rejected, 0u) << run.trace;
+    EXPECT_EQ(run.errors, 0u) << run.trace;
+    EXPECT_EQ(run.stacks, clean.stacks);
+  }
+}
+
+// The user acts while the session is still reconnecting: the answer waits for the new
+// connection, the server's repeated prompt is not shown again, and the one answer is taken.
+TEST(SessionFaults, AnAnswerGivenDuringTheReconnectGoesOnceAfterTheResume) {
+  standin::StandinServer server;
+  ASSERT_TRUE(server.start()) << server.error();
+  Gui gui{spawn_session(server.ws_url(), match(2), std::nullopt, quick())};
+  ASSERT_TRUE(gui.run(is<SessionEvent::YourTurn>, 10s)) << describe(gui.seen);
+  LegalSet legal = gui.seen.back().get_if<SessionEvent::YourTurn>()->legal;
+  server.ws_drop();
+  ASSERT_TRUE(gui.run([](const SessionEvent& e) { return e == status(ConnState::Reconnecting); }, 5s));
+  gui.send(SessionCommand::Act{legal.can_check ? Action::check() : Action::call()});
+  bool acted = false;
+  ASSERT_TRUE(gui.run(
+      [&](const SessionEvent& e) {
+        auto* ev = e.get_if<SessionEvent::Event>();
+        auto* a = ev ? std::get_if<ActionTaken>(&ev->event.v) : nullptr;
+        acted = a && a->seat == 0;
+        return acted;
+      },
+      5s))
+      << describe(gui.seen);
+  EXPECT_EQ(gui.count<SessionEvent::YourTurn>(), 1u) << describe(gui.seen);
+  gui.send(SessionCommand::Close{});
+  ASSERT_TRUE(gui.run_to_end(5s));
+  EXPECT_EQ(gui.count<SessionEvent::ActionRejected>() + gui.count<SessionEvent::ServerError>(), 0u);
+  auto frames = received(server);
+  EXPECT_EQ(count_type(frames, "action"), 1u) << ::testing::PrintToString(types(frames));
+  auto resume = std::find_if(frames.begin(), frames.end(), [](auto& f) { return f.t == "resume"; });
+  auto action = std::find_if(frames.begin(), frames.end(), [](auto& f) { return f.t == "action"; });
+  EXPECT_LT(resume - frames.begin(), action - frames.begin()) << "the resume goes first";
+}
+
+// The user acts while the session reconnects, but the server has meanwhile let the action time
+// run out and moved on to the next decision. The late answer was made for the decision that is
+// gone; it must not be taken for the one now open.
+TEST(SessionFaults, AnAnswerTheServerTimedOutMeanwhileIsNotAppliedToTheNextDecision) {
+  standin::StandinServer server;
+  ASSERT_TRUE(server.start()) << server.error();
+  server.set_action_timeout_ms(250);
+  SessionSettings s = quick();
+  s.retry_pause = 600ms;  // the server's action time runs out during the pause
+  Gui gui{spawn_session(server.ws_url(), match(2), std::nullopt, s)};
+  int prompts = 0;
+  bool late_answer_sent = false;
+  ASSERT_TRUE(gui.run(
+      [&](const SessionEvent& e) {
+        auto* ev = e.get_if<SessionEvent::Event>();
+        return ev && std::holds_alternative<HandEnded>(ev->event.v);
+      },
+      10s,
+      [&](const SessionEvent& e) {
+        if (auto* turn = e.get_if<SessionEvent::YourTurn>()) {
+          // Heads-up, first hand: the user calls before the flop; the flop prompt goes with the link.
+          if (++prompts == 2) {
+            server.ws_drop();
+            return;
+          }
+          gui.send(SessionCommand::Act{turn->legal.can_check ? Action::check() : Action::call()});
+        }
+        if (e == status(ConnState::Reconnecting) && !late_answer_sent) {
+          late_answer_sent = true;
+          std::this_thread::sleep_for(400ms);
+          gui.send(SessionCommand::Act{Action::bet_to(40)});
+        }
+      }))
+      << describe(gui.seen);
+  gui.send(SessionCommand::Close{});
+  ASSERT_TRUE(gui.run_to_end(5s));
+  ASSERT_TRUE(late_answer_sent);
+  std::vector<std::string> hero;
+  for (auto& e : gui.seen) {
+    auto* ev = e.get_if<SessionEvent::Event>();
+    if (auto* a = ev ? std::get_if<ActionTaken>(&ev->event.v) : nullptr; a && a->seat == 0)
+      hero.push_back(a->street + " " + action_wire_name(a->action.kind));
+  }
+  EXPECT_EQ(hero, (std::vector<std::string>{"preflop Call", "flop Check", "turn Check", "river Check"}))
+      << describe(gui.seen);
+  for (auto& f : received(server))
+    if (f.t == "action") {
+      EXPECT_NE(f.env["payload"]["action"]["t"], "BetTo");
+    }
+  EXPECT_EQ(gui.count<SessionEvent::ActionRejected>() + gui.count<SessionEvent::ServerError>(), 0u);
+}
+
+// A second answer to a prompt that has one is never sent: it would be taken for the next decision.
+TEST(SessionFaults, ASecondAnswerToOnePromptIsNotSent) {
+  standin::StandinServer server;
+  ASSERT_TRUE(server.start()) << server.error();
+  Gui gui{spawn_session(server.ws_url(), match(2), std::nullopt, quick())};
+  ASSERT_TRUE(gui.run(is<SessionEvent::YourTurn>, 10s)) << describe(gui.seen);
+  const LegalSet& legal = gui.seen.back().get_if<SessionEvent::YourTurn>()->legal;
+  Action a = legal.can_check ? Action::check() : Action::call();
+  gui.send(SessionCommand::Act{a});
+  gui.send(SessionCommand::Act{a});
+  ASSERT_TRUE(gui.run(is<SessionEvent::DecisionFeedback>, 5s)) << describe(gui.seen);
+  gui.run({}, 200ms);
+  gui.send(SessionCommand::Close{});
+  ASSERT_TRUE(gui.run_to_end(5s));
+  EXPECT_EQ(count_type(received(server), "action"), 1u);
+  EXPECT_EQ(gui.count<SessionEvent::ActionRejected>() + gui.count<SessionEvent::ServerError>(), 0u);
+}
+
+// "start_hand" goes out as the link dies and never reaches the server: it is asked again once
+// the resume has brought back everything the server had, and the next hand is dealt.
+TEST(SessionFaults, AStartHandCutInFlightIsSentAgainAfterTheResume) {
+  standin::StandinServer server;
+  ASSERT_TRUE(server.start()) << server.error();
+  standin::WsFaults f;
+  f.drop_on_message = "start_hand";
+  server.set_ws_faults(f);
+  Gui gui{spawn_session(server.ws_url(), match(2), std::nullopt, quick())};
+  int hands_started = 0;
+  ASSERT_TRUE(gui.run(
+      [&](const SessionEvent& e) {
+        auto* ev = e.get_if<SessionEvent::Event>();
+        if (ev && std::holds_alternative<HandStarted>(ev->event.v)) ++hands_started;
+        return hands_started == 2;
+      },
+      10s,
+      [&](const SessionEvent& e) {
+        if (auto cmd = answer_turn(e)) gui.send(*cmd);
+        if (is_hand_end(e)) gui.send(SessionCommand::StartHand{});
+      }))
+      << describe(gui.seen);
+  gui.send(SessionCommand::Close{});
+  ASSERT_TRUE(gui.run_to_end(5s));
+  std::vector<SessionEvent> want = {status(ConnState::Connecting), status(ConnState::Connected),
+                                    status(ConnState::Reconnecting), status(ConnState::Connecting),
+                                    status(ConnState::Resumed), status(ConnState::Closed)};
+  EXPECT_EQ(gui.statuses_and_failures(), want) << describe(gui.seen);
+  auto frames = received(server);
+  ASSERT_EQ(count_type(frames, "start_hand"), 1u) << "the lost one never reached the server";
+  auto deal = std::find_if(frames.begin(), frames.end(), [](auto& fr) { return fr.t == "start_hand"; });
+  EXPECT_EQ(deal->connection, 2);
+  EXPECT_EQ(gui.count<SessionEvent::ServerError>(), 0u) << describe(gui.seen);
+}
+
+// A deal asked for that the server did take is not asked for again after a drop.
+TEST(SessionFaults, ADealThatCameIsNotAskedForAgain) {
+  standin::StandinServer server;
+  ASSERT_TRUE(server.start()) << server.error();
+  Gui gui{spawn_session(server.ws_url(), match(2), std::nullopt, quick())};
+  bool asked = false;
+  ASSERT_TRUE(gui.run(
+      [&](const SessionEvent& e) {
+        auto* ev = e.get_if<SessionEvent::Event>();
+        auto* h = ev ? std::get_if<HandStarted>(&ev->event.v) : nullptr;
+        return h && h->hand_no == 2;
+      },
+      10s,
+      [&](const SessionEvent& e) {
+        if (auto cmd = answer_turn(e)) gui.send(*cmd);
+        if (is_hand_end(e) && !asked) {
+          asked = true;
+          gui.send(SessionCommand::StartHand{});
+        }
+      }))
+      << describe(gui.seen);
+  server.ws_drop();
+  ASSERT_TRUE(gui.run([](const SessionEvent& e) { return e == status(ConnState::Resumed); }, 5s));
+  gui.run({}, 300ms);  // the replay and the answer to the first ping
+  gui.send(SessionCommand::Close{});
+  ASSERT_TRUE(gui.run_to_end(5s));
+  EXPECT_EQ(count_type(received(server), "start_hand"), 1u);
+  EXPECT_EQ(gui.count<SessionEvent::ServerError>(), 0u) << describe(gui.seen);
+}
+
+// A server that freezes with the TCP connection open answers nothing, not even the pings. After
+// two ping periods of silence the session takes it as a drop and resumes; a quiet server that
+// answers its pings is kept.
+TEST(SessionFaults, AFrozenServerIsDroppedWithinTwoPingPeriods) {
+  standin::StandinServer server;
+  ASSERT_TRUE(server.start()) << server.error();
+  SessionSettings s = quick();
+  s.ping_period = 200ms;
+  // Learn how many frames bring the first prompt, then freeze a new game four pongs after it.
+  int to_prompt = 0;
+  {
+    Gui probe{spawn_session(server.ws_url(), match(2), std::nullopt, quick())};
+    ASSERT_TRUE(probe.run(is<SessionEvent::YourTurn>, 10s));
+    probe.send(SessionCommand::Close{});
+    ASSERT_TRUE(probe.run_to_end(5s));
+    for (auto& r : server.ws_sent()) {
+      if (r.connection != 1) continue;
+      ++to_prompt;
+      if (r.text.find("\"your_turn\"") != std::string::npos) break;
+    }
+  }
+  standin::WsFaults f;
+  f.freeze_after_frames = to_prompt + 5;  // the pong of the opening ping, then four more
+  server.set_ws_faults(f);
+  Gui gui{spawn_session(server.ws_url(), match(2), std::nullopt, s)};
+  ASSERT_TRUE(gui.run(is<SessionEvent::YourTurn>, 10s)) << describe(gui.seen);
+  auto prompt_at = gui.at.back();
+  ASSERT_TRUE(gui.run([](const SessionEvent& e) { return e == status(ConnState::Reconnecting); }, 10s))
+      << describe(gui.seen);
+  auto dropped_at = gui.at.back();
+  ASSERT_TRUE(gui.run([](const SessionEvent& e) { return e == status(ConnState::Resumed); }, 5s));
+  // The prompt is still open: answering it now plays on.
+  const LegalSet& legal = std::find_if(gui.seen.begin(), gui.seen.end(), is<SessionEvent::YourTurn>)
+                              ->get_if<SessionEvent::YourTurn>()->legal;
+  gui.send(SessionCommand::Act{legal.can_check ? Action::check() : Action::call()});
+  ASSERT_TRUE(gui.run(is<SessionEvent::DecisionFeedback>, 5s)) << describe(gui.seen);
+  EXPECT_EQ(gui.count<SessionEvent::YourTurn>(), 1u) << "the prompt asked again is the one still shown";
+  gui.send(SessionCommand::Close{});
+  ASSERT_TRUE(gui.run_to_end(5s));
+
+  auto sys_now = std::chrono::system_clock::now();
+  auto steady_now = Clock::now();
+  std::optional<Clock::time_point> last_heard;
+  std::size_t pongs = 0;
+  for (auto& r : server.ws_sent()) {
+    if (r.connection != 2) continue;
+    last_heard = steady_now - std::chrono::duration_cast<Clock::duration>(sys_now - r.time);
+    pongs += r.text.find("\"pong\"") != std::string::npos;
+  }
+  ASSERT_TRUE(last_heard);
+  EXPECT_EQ(pongs, 5u);
+  EXPECT_GE(dropped_at - prompt_at, 4 * s.ping_period) << "answered pings keep an idle connection";
+  EXPECT_GE(dropped_at - *last_heard, 2 * s.ping_period - 20ms);
+  EXPECT_LE(dropped_at - *last_heard, 2 * s.ping_period + 150ms);
+  auto frames = received(server);
+  EXPECT_EQ(count_type(frames, "action"), 1u);
+  EXPECT_EQ(frames.back().connection, 3);
+}
+
 TEST(Session, DropBeforeTheMatchHasAnIdEndsTheSession) {
   standin::StandinServer server;
   ASSERT_TRUE(server.start()) << server.error();

@@ -44,8 +44,8 @@ struct Override {
   int times = -1;                       // how many requests it serves; -1 for ever
 };
 
-// WebSocket fault modes. The frame counts apply to the next accepted connection only and are
-// then reset; the other modes hold until changed. Counted are the text frames the server sent
+// WebSocket fault modes. The frame counts and drop_on_message apply to the next accepted
+// connection only and are then reset; the other modes hold until changed. Counted are the text frames the server sent
 // on that connection (the welcome included).
 struct WsFaults {
   int drop_after_frames = -1;   // cut TCP (no close frame) once this many text frames were sent
@@ -54,6 +54,12 @@ struct WsFaults {
   bool stall_handshake = false; // read the upgrade request and never answer it
   bool noise = false;           // before every message: a ping, a binary frame, invalid JSON
                                 // and an unknown message type
+  // Once this many text frames were sent, the server goes silent as a frozen process would: it
+  // neither reads nor writes again on that connection, and the TCP connection stays open.
+  int freeze_after_frames = -1;
+  // Cut TCP when a message of this type arrives, before it is handled: the client's send went
+  // out, the server never saw it.
+  std::string drop_on_message;
 };
 
 struct SyncItem {
@@ -128,6 +134,10 @@ class StandinServer {
   void ws_send_ping();
   void ws_send_close();
   void ws_drop();  // cut every open connection without a close frame
+  // `count` game events ("cards_dealt" of hand 1, seq from 1000001 up) to every open connection,
+  // as fast as the connection takes them; made one at a time, so the flood costs the server nothing,
+  // and left out of ws_sent().
+  void ws_flood(std::uint64_t count);
   int ws_connections() const;  // upgrades accepted so far
 
   // --- records -----------------------------------------------------------------------------

@@ -64,8 +64,12 @@ class WsConn : public WsBase, public std::enable_shared_from_this<WsConn<Stream>
   }
 
   void inject(Net::Inject kind, const std::string& data) override {
-    if (dead_) return;
-    q_.push_back({kind, data});
+    if (dead_ || frozen_) return;
+    if (kind == Net::Inject::flood) {
+      flood_left_ += std::stoull(data);
+    } else {
+      q_.push_back({kind, data});
+    }
     pump();
   }
 
@@ -73,11 +77,13 @@ class WsConn : public WsBase, public std::enable_shared_from_this<WsConn<Stream>
   struct Out {
     Net::Inject kind;
     std::string data;
+    bool logged = true;  // flood frames stay out of the record, which would outgrow the flood
   };
 
   void read() {
     auto self = this->shared_from_this();
     ws_.async_read(buf_, [self](beast::error_code ec, std::size_t) {
+      if (self->frozen_) return;  // a frozen server reads nothing more
       if (ec) {
         self->dead_ = true;
         self->q_.clear();
@@ -86,6 +92,13 @@ class WsConn : public WsBase, public std::enable_shared_from_this<WsConn<Stream>
       bool text = self->ws_.got_text();
       std::string data = beast::buffers_to_string(self->buf_.data());
       self->buf_.consume(self->buf_.size());
+      if (text && !self->faults_.drop_on_message.empty()) {
+        Json env = Json::parse(data, nullptr, false);
+        if (env.is_object() && env.contains("t") && env["t"] == self->faults_.drop_on_message) {
+          self->drop();
+          return;
+        }
+      }
       if (text) {
         for (auto& t : self->ctx_.core.ws_text(self->state_, data)) self->push_message(std::move(t));
         self->arm_turn_timer();
@@ -94,17 +107,19 @@ class WsConn : public WsBase, public std::enable_shared_from_this<WsConn<Stream>
     });
   }
 
-  // The server acts for a user who lets the action time run out.
+  // The server acts for a user who lets the action time run out, also for one whose connection
+  // has gone meanwhile (the game goes on without them; a resume then finds the action taken).
   void arm_turn_timer() {
     auto turn = ctx_.core.ws_waiting_turn(state_);
     if (!turn || turn->id == armed_turn_) return;
     armed_turn_ = turn->id;
     turn_timer_.expires_after(turn->timeout);
-    std::weak_ptr<WsConn> weak = this->shared_from_this();
-    turn_timer_.async_wait([weak, id = turn->id](beast::error_code ec) {
-      auto self = weak.lock();
-      if (ec || !self || self->dead_) return;
-      for (auto& t : self->ctx_.core.ws_timeout(self->state_, id)) self->push_message(std::move(t));
+    auto self = this->shared_from_this();
+    turn_timer_.async_wait([self, id = turn->id](beast::error_code ec) {
+      if (ec || self->frozen_) return;
+      auto out = self->ctx_.core.ws_timeout(self->state_, id);
+      if (self->dead_) return;
+      for (auto& t : out) self->push_message(std::move(t));
       self->arm_turn_timer();
     });
   }
@@ -133,6 +148,14 @@ class WsConn : public WsBase, public std::enable_shared_from_this<WsConn<Stream>
       drop();
       return true;
     }
+    if (faults_.freeze_after_frames >= 0 && sent_ >= faults_.freeze_after_frames) {
+      // Kept alive and open, never served again.
+      frozen_ = true;
+      q_.clear();
+      flood_left_ = 0;
+      ctx_.held.push_back(this->shared_from_this());
+      return true;
+    }
     if (faults_.close_after_frames >= 0 && sent_ >= faults_.close_after_frames) {
       faults_.close_after_frames = -1;
       q_.clear();
@@ -142,14 +165,25 @@ class WsConn : public WsBase, public std::enable_shared_from_this<WsConn<Stream>
   }
 
   void pump() {
-    if (writing_ || dead_ || q_.empty()) return;
+    if (writing_ || dead_ || frozen_) return;
+    if (q_.empty() && flood_left_ > 0) {
+      --flood_left_;
+      ++flood_seq_;
+      q_.push_back({Net::Inject::text,
+                    envelope("event", {{"type", "cards_dealt"}, {"hand_no", 1},
+                                       {"holes", Json::array({Json::array({0, Json::array({48, 49})})})}},
+                             state_.match_id.empty() ? std::nullopt : std::optional(state_.match_id),
+                             flood_seq_),
+                    false});
+    }
+    if (q_.empty()) return;
     if (limits_reached() || q_.empty()) return;
     writing_ = true;
     auto self = this->shared_from_this();
     Out& o = q_.front();
     auto done = [self](beast::error_code ec, std::size_t = 0) {
       self->writing_ = false;
-      if (self->q_.empty()) return;
+      if (self->q_.empty() || self->frozen_) return;
       Out o = std::move(self->q_.front());
       self->q_.pop_front();
       if (ec) {
@@ -164,7 +198,7 @@ class WsConn : public WsBase, public std::enable_shared_from_this<WsConn<Stream>
       }
       if (o.kind == Net::Inject::text) {
         ++self->sent_;
-        self->ctx_.core.ws_sent(self->state_, o.data);
+        if (o.logged) self->ctx_.core.ws_sent(self->state_, o.data);
       }
       if (!self->limits_reached()) self->pump();
     };
@@ -187,6 +221,9 @@ class WsConn : public WsBase, public std::enable_shared_from_this<WsConn<Stream>
         writing_ = false;
         drop();
         break;
+      case Net::Inject::flood:  // never queued: pump makes the frames
+        writing_ = false;
+        break;
     }
   }
 
@@ -198,7 +235,10 @@ class WsConn : public WsBase, public std::enable_shared_from_this<WsConn<Stream>
   std::deque<Out> q_;
   bool writing_ = false;
   bool dead_ = false;
+  bool frozen_ = false;
   int sent_ = 0;
+  std::uint64_t flood_left_ = 0;
+  std::uint64_t flood_seq_ = 1000000;
   asio::steady_timer turn_timer_;
   std::uint64_t armed_turn_ = 0;
 };

@@ -530,6 +530,8 @@ WsFaults Core::faults_for_new_connection() {
   WsFaults f = faults_;
   faults_.drop_after_frames = -1;
   faults_.close_after_frames = -1;
+  faults_.freeze_after_frames = -1;
+  faults_.drop_on_message.clear();
   return f;
 }
 

@@ -242,7 +242,7 @@ class Net {
   virtual bool start(int port, const TlsMaterial* tls, std::string& error) = 0;
   virtual int port() const = 0;
   virtual void stop() = 0;
-  enum class Inject { text, binary, ping, close, drop };
+  enum class Inject { text, binary, ping, close, drop, flood };
   virtual void inject(Inject kind, const std::string& data) = 0;
 };
 std::unique_ptr<Net> make_beast_net(Core& core);

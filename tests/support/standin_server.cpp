@@ -166,6 +166,9 @@ void StandinServer::ws_send_close() {
 void StandinServer::ws_drop() {
   if (impl_->net) impl_->net->inject(detail::Net::Inject::drop, "");
 }
+void StandinServer::ws_flood(std::uint64_t count) {
+  if (impl_->net) impl_->net->inject(detail::Net::Inject::flood, std::to_string(count));
+}
 int StandinServer::ws_connections() const { return impl_->core.ws_connections(); }
 
 std::vector<HttpRecord> StandinServer::http_requests() const { return impl_->core.http_requests(); }

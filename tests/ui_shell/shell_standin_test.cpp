@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <thread>
 
@@ -160,4 +161,56 @@ TEST_F(ShellStandinTest, StartingAGameEndsARunningDrill) {
   start_game(*app_, 6);
   EXPECT_FALSE(app_->drill) << "a drill left running would take the game's events";
   ASSERT_TRUE(pump_until([&] { return app_->table.hand_no == 1; }, 10s));
+}
+
+namespace {
+// Resident memory of this process, from /proc.
+std::size_t resident_bytes() {
+  std::ifstream statm("/proc/self/statm");
+  std::size_t pages = 0, resident = 0;
+  statm >> pages >> resident;
+  return resident * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+}
+}  // namespace
+
+// The server floods the table with game events. The paced queue stays short and memory with it,
+// and the game goes on afterwards.
+TEST_F(ShellStandinTest, AFloodOfEventsKeepsTheQueueAndMemoryBounded) {
+  log_in_as_guest();
+  start_game(*app_, 2);
+  ASSERT_TRUE(app_->session);
+  ASSERT_TRUE(pump_until([&] { return app_->table.legal.has_value(); }, 10s));
+  constexpr std::uint64_t kFlood = 200000;
+  std::size_t base = resident_bytes(), peak = base, longest = 0;
+  server_.ws_flood(kFlood);
+  std::uint64_t seen = 0;
+  auto deadline = std::chrono::steady_clock::now() + 60s;
+  while (seen < kFlood && std::chrono::steady_clock::now() < deadline) {
+    // The frame's own drain, counting the flood as it passes.
+    for (auto& e : app_->session->events.drain()) {
+      if (auto* ev = e.get_if<SessionEvent::Event>(); ev && ev->seq > 1000000) ++seen;
+      handle_session_event(*app_, std::move(e));
+      longest = std::max(longest, app_->delayed_events.size());
+    }
+    apply_delayed_events(*app_);
+    peak = std::max(peak, resident_bytes());
+    std::this_thread::sleep_for(20ms);
+  }
+  ASSERT_EQ(seen, kFlood);
+  EXPECT_LE(longest, 16u);
+  // Kept queued, the flood alone takes about 70 MiB.
+  EXPECT_LT(peak - base, std::size_t{48} << 20) << "grew by " << ((peak - base) >> 20) << " MiB";
+
+  // The game is still there: the prompt is answered and the server plays on.
+  ASSERT_TRUE(pump_until([&] { return app_->table.legal.has_value(); }, 10s));
+  LegalSet legal = *app_->table.legal;
+  app_->session->commands.send(
+      SessionCommand{SessionCommand::Act{legal.can_check ? Action::check() : Action::call()}});
+  EXPECT_TRUE(pump_until(
+      [&] {
+        for (const auto& f : server_.ws_frames())
+          if (f.text.find("\"t\":\"action\"") != std::string::npos) return true;
+        return false;
+      },
+      10s));
 }

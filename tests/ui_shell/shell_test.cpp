@@ -99,6 +99,67 @@ TEST_F(ShellTest, BurstIsPacedFromTheLastEntryNotFromArrival) {
   EXPECT_EQ(app_->delayed_events.front().due, now() + 560ms);
 }
 
+// Hands of a three-seat game as the server would send them, with the turn prompts.
+std::vector<SessionEvent> flood_of_hands(std::uint32_t hands) {
+  namespace t = quarro::testing;
+  std::vector<SessionEvent> out;
+  LegalSet facing;
+  facing.can_fold = true;
+  facing.call_amt = 20;
+  for (std::uint32_t h = 1; h <= hands; ++h) {
+    auto ev = [&](GameEvent e) { out.push_back(SessionEvent::Event{std::move(e), 0}); };
+    ev(t::hand_started(h, 0, {{1, 10}, {2, 20}}));
+    ev(t::dealt({{0, {t::card(14, 0), t::card(13, static_cast<int>(h % 4))}}}));
+    out.push_back(SessionEvent::YourTurn{facing});
+    ev(t::act(0, "preflop", Action::call(), 50));
+    ev(t::act(1, "preflop", Action::fold(), 50));
+    ev(t::act(2, "preflop", Action::check(), 50));
+    ev(t::ended({{h % 3 == 0 ? std::uint8_t{2} : std::uint8_t{0}, 50}}));
+  }
+  return out;
+}
+
+// A flood of events arriving faster than they are paced: once the queue is more than a few
+// seconds behind it is applied at once, so it stays short, and the table ends exactly as it
+// does when every event is paced.
+TEST_F(ShellTest, AFloodIsAppliedAtOnceOnceTheQueueFallsBehind) {
+  auto events = flood_of_hands(2000);
+  std::size_t longest = 0;
+  for (auto& e : events) {
+    handle_session_event(*app_, e);
+    longest = std::max(longest, app_->delayed_events.size());
+  }
+  // Five seconds of the shortest pause (350 ms), and the entry that found the queue too far behind.
+  EXPECT_LE(longest, 16u);
+  advance(10s);
+  apply_delayed_events(*app_);
+  EXPECT_TRUE(app_->delayed_events.empty());
+
+  auto clock = std::make_shared<Instant>(now());
+  DesktopApp paced(false, [clock] { return *clock; }, false);
+  paced.config.law_confirmed = true;
+  reset_table(paced.table, 6);
+  for (auto& e : events) {
+    handle_session_event(paced, e);
+    *clock += 1s;
+    apply_delayed_events(paced);
+    EXPECT_LE(paced.delayed_events.size(), 1u);
+  }
+  EXPECT_EQ(app_->table.hand_no, 2000u);
+  EXPECT_EQ(app_->table.hands.size(), paced.table.hands.size());
+  EXPECT_TRUE(app_->table == paced.table);
+}
+
+// An ordinary burst (a whole hand after the user folds at a full table) is still paced.
+TEST_F(ShellTest, ABurstWithinTheLagIsStillPaced) {
+  auto events = flood_of_hands(1);
+  for (auto& e : events) handle_session_event(*app_, e);
+  ASSERT_EQ(app_->delayed_events.size(), events.size());
+  EXPECT_EQ(app_->delayed_events.back().due, now() + 450ms + 350ms + 3 * 560ms + 950ms);
+  apply_delayed_events(*app_);
+  EXPECT_EQ(app_->table.hand_no, 0u);
+}
+
 TEST_F(ShellTest, LoneTurnPromptIsAppliedInTheSameFrame) {
   LegalSet legal;
   legal.can_check = true;
@@ -267,6 +328,9 @@ TEST(ServerErrorText, AppendsOnlyADetailThatAddsSomething) {
       {"banned", std::string(""), "账号已被停用"},
       {"weird_code", std::string("D"), "weird_code(D)"},
       {"Internal", std::nullopt, "Internal"},
+      // Server text in a toast: on one line and bounded, the code and the detail alike.
+      {"two\nlines", std::string("a\r\nb"), "two?lines(a??b)"},
+      {"\u202eevil", std::nullopt, "?evil"},
   };
   for (const auto& c : cases) EXPECT_EQ(server_error_text(c.code, c.detail), c.text);
 }
