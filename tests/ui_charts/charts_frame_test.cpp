@@ -76,7 +76,7 @@ class ChartsFrameTest : public ::testing::Test {
 };
 
 TEST_F(ChartsFrameTest, EveryLevelTabAndWidth) {
-  app_->preflop_stats_json = json::Value{{"charts", {{"UTG", {{"72o", {{"n", 3}, {"raise", 3}, {"ev_loss", 2}}}}}}}};
+  app_->preflop_stats = api::read_preflop_stats(json::Value{{"charts", {{"UTG", {{"72o", {{"n", 3}, {"raise", 3}, {"ev_loss", 2}}}}}}}});
   for (ImVec2 size : {ImVec2(1028, 640), ImVec2(768, 560), ImVec2(420, 500)}) {
     for (std::uint8_t tab : {0, 1}) {
       for (ChartLevel level : {0, 1, 2}) {

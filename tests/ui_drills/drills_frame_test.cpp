@@ -9,11 +9,11 @@
 #include <filesystem>
 #include <memory>
 
-#include "session/session_types.hpp"
+#include "proto/session_types.hpp"
 #include "ui/state/app.hpp"
 #include "ui/flows/game_actions.hpp"
 #include "ui/pages/drills/drills_page.hpp"
-#include "ui/session_events.hpp"
+#include "ui/flows/session_events.hpp"
 #include "ui/kit/theme.hpp"
 #include "ui_common/headless_imgui.hpp"
 

@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "json/json.hpp"
-#include "session/session_types.hpp"
+#include "proto/session_types.hpp"
 #include "ui/state/app.hpp"
 #include "ui/pages/home/home.hpp"
 #include "ui/kit/theme.hpp"
@@ -68,7 +68,7 @@ TEST_F(HomeFrameTest, ConnectingWithNothingCached) {
 
 TEST_F(HomeFrameTest, FocusPlanAndInsightSummary) {
   app_->me = api::MeInfo{"pseudo-abcd1234", std::nullopt, std::nullopt};
-  app_->overview_json = parse(R"({"total":120,"avg_ev_loss_bb":12.5,"top_leaks":[["passive_line",3]]})");
+  app_->overview = api::read_overview_answer(parse(R"({"total":120,"avg_ev_loss_bb":12.5,"top_leaks":[["passive_line",3]]})"));
   api::TodayJson today;
   today.focus = api::TodayFocus{};
   today.focus->label = "被动跟注";
@@ -81,13 +81,13 @@ TEST_F(HomeFrameTest, FocusPlanAndInsightSummary) {
 
 TEST_F(HomeFrameTest, StartBranchFromDiagnosisWithRunningSession) {
   app_->me = api::MeInfo{"u1", std::nullopt, std::nullopt};
-  app_->overview_json = parse(R"({"avg_ev_loss_bb":1})");
-  app_->diagnosis_json = parse(R"({"top3":[{"street":"flop","label":"c-bet","ev_loss_bb100":8,"n":9}]})");
+  app_->overview = api::read_overview_answer(parse(R"({"avg_ev_loss_bb":1})"));
+  app_->diagnosis = api::read_diagnosis(parse(R"({"top3":[{"street":"flop","label":"c-bet","ev_loss_bb100":8,"n":9}]})"));
   app_->session = make_session_channels().first;
   draw_frames();
   app_->session.reset();
   draw_frames();
-  app_->overview_json = parse(R"({"total":5,"top_leaks":[["over_fold"]]})");
+  app_->overview = api::read_overview_answer(parse(R"({"total":5,"top_leaks":[["over_fold"]]})"));
   draw_frames();
   EXPECT_EQ(app_->route, Route::Home);
 }

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "session/session_types.hpp"
+#include "proto/session_types.hpp"
 #include "ui/state/app.hpp"
 #include "ui/pages/home/home.hpp"
 #include "ui_common/app_home.hpp"

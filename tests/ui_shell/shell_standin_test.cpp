@@ -18,7 +18,7 @@
 #include "ui/state/app.hpp"
 #include "ui/flows/game_actions.hpp"
 #include "ui/flows/request_actions.hpp"
-#include "ui/session_events.hpp"
+#include "ui/flows/session_events.hpp"
 
 using namespace quarro;
 using namespace quarro::ui;

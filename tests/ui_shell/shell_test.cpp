@@ -15,8 +15,8 @@
 #include "ui/state/app.hpp"
 #include "ui/chrome/dialogs.hpp"
 #include "ui/flows/request_actions.hpp"
-#include "ui/server_errors.hpp"
-#include "ui/session_events.hpp"
+#include "api/server_errors.hpp"
+#include "ui/flows/session_events.hpp"
 #include "ui/pages/table/table_logic.hpp"
 #include "ui/kit/theme.hpp"
 
@@ -353,7 +353,7 @@ TEST_F(ShellTest, RatingChangesShowANoticeOnlyFromOnePoint) {
 
   on_api_result(*app_, api::ApiKind::Rating, json::Value{{"rating", "high"}});
   EXPECT_EQ(app_->config.last_rating_seen, 1490.0);
-  EXPECT_TRUE(app_->rating_json->contains("rating"));
+  EXPECT_TRUE(app_->rating.has_value());  // the answer is kept, its text rating read as none
 }
 
 TEST_F(ShellTest, MetaAnswerGivesClientInfoAndBanner) {
@@ -457,17 +457,17 @@ TEST_F(ShellTest, InitialRatingLabelsAndTopLeak) {
   app_->config.level = "pro";
   EXPECT_EQ(initial_rating_label(app_->config).second, 0x8B97A6u);
 
-  app_->overview_json = json::Value{{"top_leaks", json::Value::array({json::Value::array({"跟注过多", 12})})}};
+  app_->overview = api::read_overview_answer(json::Value{{"top_leaks", json::Value::array({json::Value::array({"跟注过多", 12})})}});
   auto leak = today_top_leak(*app_);
   ASSERT_TRUE(leak);
   EXPECT_EQ(leak->text, "跟注过多");
   EXPECT_EQ(leak->count, 12u);
-  app_->overview_json = json::Value{{"top_leaks", json::Value::array({json::Value::array({3, -1})})}};
+  app_->overview = api::read_overview_answer(json::Value{{"top_leaks", json::Value::array({json::Value::array({3, -1})})}});
   leak = today_top_leak(*app_);
   ASSERT_TRUE(leak);
   EXPECT_EQ(leak->text, "");
   EXPECT_FALSE(leak->count);
-  app_->overview_json = json::Value{{"top_leaks", json::Value::array()}};
+  app_->overview = api::read_overview_answer(json::Value{{"top_leaks", json::Value::array()}});
   EXPECT_FALSE(today_top_leak(*app_));
 }
 

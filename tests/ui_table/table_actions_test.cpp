@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "game/decisions.hpp"
-#include "session/session_types.hpp"
+#include "proto/session_types.hpp"
 #include "ui/state/app.hpp"
 #include "ui/pages/table/table.hpp"
 

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "session/session_types.hpp"
+#include "proto/session_types.hpp"
 #include "ui/state/app.hpp"
 #include "ui/chrome/dialogs.hpp"
 #include "ui/pages/table/table_layout.hpp"

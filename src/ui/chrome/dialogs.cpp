@@ -325,9 +325,9 @@ void logout(DesktopApp& app) {
   app.config.level.reset();
   app.config.last_rating_seen.reset();
   app.me.reset();
-  app.overview_json.reset();
+  app.overview.reset();
   app.street_stats.reset();
-  app.rating_json.reset();
+  app.rating.reset();
   app.today.reset();
   app.rating_history.reset();
   app.benchmark.reset();

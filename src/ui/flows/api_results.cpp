@@ -149,8 +149,8 @@ void on_me(DesktopApp& app, const api::ApiOutcome& outcome) {
 }
 
 void on_rating(DesktopApp& app, const json::Value& answer) {
-  app.rating_json = answer;
-  std::optional<double> rated = api::read_rating_summary(answer).rating;
+  app.rating = api::read_rating_summary(answer);
+  std::optional<double> rated = app.rating->rating;
   if (!rated) return;
   double rating = *rated;
   if (app.config.last_rating_seen) {
@@ -326,10 +326,10 @@ void on_api_result(DesktopApp& app, ApiKind kind, api::ApiOutcome outcome) {
     case ApiKind::Meta: on_meta(app, answer); break;
     case ApiKind::Baseline: app.baseline = api::parse_baseline(answer); break;
     case ApiKind::Courses: on_courses(app, answer); break;
-    case ApiKind::Overview: app.overview_json = answer; break;
-    case ApiKind::Diagnosis: app.diagnosis_json = answer; break;
-    case ApiKind::PreflopStats: app.preflop_stats_json = answer; break;
-    case ApiKind::LeakTrend: app.leak_trend_json = answer; break;
+    case ApiKind::Overview: app.overview = api::read_overview_answer(answer); break;
+    case ApiKind::Diagnosis: app.diagnosis = api::read_diagnosis(answer); break;
+    case ApiKind::PreflopStats: app.preflop_stats = api::read_preflop_stats(answer); break;
+    case ApiKind::LeakTrend: app.leak_trend = api::read_leak_trend(answer); break;
     case ApiKind::Heatmap: {
       const json::Value* cells = member(answer, "cells");
       app.street_stats = cells && cells->is_array() ? api::collect_street_stat_rows(*cells)

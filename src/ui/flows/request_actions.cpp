@@ -76,8 +76,8 @@ void switch_server_env(DesktopApp& app, const std::string& server) {
   app.config.server = server;
   std::string new_base = api::resolve_api_base(app.config);
   app.me.reset();
-  app.overview_json.reset();
-  app.rating_json.reset();
+  app.overview.reset();
+  app.rating.reset();
   app.street_stats.reset();
   app.rating_history.reset();
   app.benchmark.reset();
@@ -110,15 +110,8 @@ bool is_hosted_auth_login(const api::TokenSave& login) {
 }
 
 std::optional<TopLeak> today_top_leak(const DesktopApp& app) {
-  if (!app.overview_json || !app.overview_json->is_object()) return std::nullopt;
-  auto it = app.overview_json->find("top_leaks");
-  if (it == app.overview_json->end() || !it->is_array() || it->empty()) return std::nullopt;
-  const json::Value& first = (*it)[0];
-  if (!first.is_array()) return std::nullopt;
-  TopLeak leak;
-  if (!first.empty() && first[0].is_string()) leak.text = first[0].get<std::string>();
-  if (first.size() > 1) leak.count = json::non_negative_integer(first[1]);
-  return leak;
+  if (!app.overview || !app.overview->top_leak) return std::nullopt;
+  return TopLeak{app.overview->top_leak->text, app.overview->top_leak->count};
 }
 
 std::pair<std::string, std::uint32_t> initial_rating_label(const api::Config& config) {

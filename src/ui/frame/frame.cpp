@@ -19,7 +19,7 @@
 #include "ui/flows/request_actions.hpp"
 #include "ui/flows/game_actions.hpp"
 #include "ui/icon_png.inc"
-#include "ui/session_events.hpp"
+#include "ui/flows/session_events.hpp"
 #include "ui/chrome/sidebar.hpp"
 #include "ui/frame/smoke.hpp"
 #include "ui/pages/table/table.hpp"

@@ -60,7 +60,7 @@ void nothing(DesktopApp&) {}
 
 void enter_home(DesktopApp& app) {
   request_overview(app);
-  request_kind_while_missing(app, !app.diagnosis_json, ApiKind::Diagnosis, "/api/v1/diagnosis");
+  request_kind_while_missing(app, !app.diagnosis, ApiKind::Diagnosis, "/api/v1/diagnosis");
   request_kind_while_missing(app, !app.today, ApiKind::Today, "/api/v1/today");
 }
 
@@ -80,7 +80,7 @@ void enter_charts(DesktopApp& app) { charts_chosen_in_sidebar(app); }
 // ---- refresh ----------------------------------------------------------------------------------
 
 void refresh_home(DesktopApp& app) {
-  if (app.me) request_kind_while_missing(app, !app.overview_json, ApiKind::Overview);
+  if (app.me) request_kind_while_missing(app, !app.overview, ApiKind::Overview);
   request_kind_while_missing(app, !app.today, ApiKind::Today, "/api/v1/today");
 }
 

@@ -21,7 +21,7 @@
 #include "proto/legal.hpp"
 #include "session/session.hpp"
 #include "util/clock.hpp"
-#include "session/session_types.hpp"
+#include "proto/session_types.hpp"
 #include "update/client_meta.hpp"
 #include "ui/kit/gui.hpp"
 #include "ui/pages/me/me_state.hpp"
@@ -83,11 +83,11 @@ class DesktopApp : public GuiApp {
   std::optional<api::MeInfo> me;
 
   // Cached server answers
-  std::optional<json::Value> overview_json;
-  std::optional<json::Value> diagnosis_json;
-  std::optional<json::Value> preflop_stats_json;
-  std::optional<json::Value> leak_trend_json;
-  std::optional<json::Value> rating_json;
+  std::optional<api::OverviewAnswer> overview;
+  std::optional<api::Diagnosis> diagnosis;
+  std::optional<api::PreflopStats> preflop_stats;
+  std::optional<api::LeakTrend> leak_trend;
+  std::optional<api::RatingSummary> rating;
   std::optional<std::vector<api::CourseJson>> courses;
   std::optional<std::string> selected_course;
   std::optional<std::vector<api::StreetStatRow>> street_stats;

@@ -236,7 +236,7 @@ TeachingSpot teaching_spot(const ChartPageState& s, const charts::Asset& asset, 
   return spot;
 }
 
-void teaching_grid_panel(ChartPageState& s, float cell_size, const TeachingSpot& spot, const json::Value* stats) {
+void teaching_grid_panel(ChartPageState& s, float cell_size, const TeachingSpot& spot, const api::PreflopStats* stats) {
   const charts::Asset& asset = charts::embedded_chart_asset();
   const float text_size = s.level == 2 ? 9.5f : 10.5f;
   chart_grid(s, cell_size, "teaching-grid", [&](ImDrawList* dl, int r, int c, ImVec2 p) {
@@ -264,7 +264,7 @@ void teaching_grid_panel(ChartPageState& s, float cell_size, const TeachingSpot&
              spot.defence ? "" : teaching_rate_text(asset, spot.key));
 }
 
-void teaching_explanation_panel(const ChartPageState& s, const TeachingSpot& spot, const json::Value* stats) {
+void teaching_explanation_panel(const ChartPageState& s, const TeachingSpot& spot, const api::PreflopStats* stats) {
   const charts::Asset& asset = charts::embedded_chart_asset();
   if (!s.selected_hand) {
     card_frame([] { wrapped_text_at(13.0f, rgb(colour::secondary_text), "点任意一格:看这手牌的标准打法与「为什么」"); });
@@ -318,7 +318,7 @@ void teaching_explanation_panel(const ChartPageState& s, const TeachingSpot& spo
   });
 }
 
-void teaching_view(ChartPageState& s, const json::Value* stats) {
+void teaching_view(ChartPageState& s, const api::PreflopStats* stats) {
   const charts::Asset& asset = charts::embedded_chart_asset();
   const std::vector<std::string> keys = sorted_defense_keys(asset);
   if (auto mode = toggle_row("chart-mode", {"开池范围", "防守范围"}, s.teaching_tab, 13.5f)) {
@@ -538,7 +538,7 @@ void range_charts_page(DesktopApp& app) {
     app.dialog = guide_dialog(Route::Charts);
   init_level_from_profile(s, app.config.level);
   const bool teaching = s.calibre == 0;
-  const std::optional<json::Value> stats = app.preflop_stats_json;
+  const std::optional<api::PreflopStats> stats = app.preflop_stats;
   std::optional<Route> go;
 
   ImGui::BeginChild("##page-scroll", ImVec2(0, 0), false);

@@ -99,7 +99,7 @@ void focus_branch(DesktopApp& app, const api::TodayJson& today) {
 }
 
 void start_branch(DesktopApp& app) {
-  StartChoice choice = start_choice(app.session.has_value(), app.diagnosis_json, app.me.has_value());
+  StartChoice choice = start_choice(app.session.has_value(), app.diagnosis, app.me.has_value());
   if (big_button("##home-start", choice.label, 17.0f, colour::text_on_green, colour::green, std::nullopt,
                  11.0f, ImVec2(available_width(), 56.0f))) {
     if (choice.go == StartChoice::Go::BackToTable) {
@@ -148,7 +148,7 @@ void insight_card(DesktopApp& app) {
   card_frame([&] {
     text_at(15.0f, rgb(colour::strong_text), "弱点洞察");
     vgap(2);
-    InsightView view = insight_view(app.overview_json, today_top_leak(app), app.today);
+    InsightView view = insight_view(app.overview, today_top_leak(app), app.today);
     switch (view.kind) {
       case InsightView::Kind::Loading: text_at(14.0f, rgb(colour::strong_text), "正在加载…"); break;
       case InsightView::Kind::NoData:

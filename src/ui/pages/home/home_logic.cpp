@@ -9,33 +9,6 @@ namespace quarro::ui {
 
 namespace {
 
-// A member read from an answer held as a JSON value: another type than expected counts as missing.
-std::optional<std::uint64_t> member_count(const json::Value& obj, const char* key) {
-  if (!obj.is_object()) return std::nullopt;
-  auto it = obj.find(key);
-  if (it == obj.end()) return std::nullopt;
-  if (it->is_number_unsigned()) return it->get<std::uint64_t>();
-  if (it->is_number_integer()) {
-    std::int64_t v = it->get<std::int64_t>();
-    if (v >= 0) return static_cast<std::uint64_t>(v);
-  }
-  return std::nullopt;
-}
-
-double member_number(const json::Value& obj, const char* key) {
-  if (!obj.is_object()) return 0.0;
-  auto it = obj.find(key);
-  if (it == obj.end() || !it->is_number()) return 0.0;
-  return it->get<double>();
-}
-
-std::string member_text(const json::Value& obj, const char* key) {
-  if (!obj.is_object()) return {};
-  auto it = obj.find(key);
-  if (it == obj.end() || !it->is_string()) return {};
-  return it->get<std::string>();
-}
-
 bool is_street_key(std::string_view s) { return s == "preflop" || s == "flop" || s == "turn" || s == "river"; }
 
 }  // namespace
@@ -109,40 +82,33 @@ FocusTile focus_tile(const std::optional<TopLeak>& top_leak) {
   return {leak_tag_text(top_leak->text), fmt::format("近窗口出现 {} 次", top_leak->count.value_or(0))};
 }
 
-StartChoice start_choice(bool session_running, const std::optional<json::Value>& diagnosis, bool me_present) {
+StartChoice start_choice(bool session_running, const std::optional<api::Diagnosis>& diagnosis, bool me_present) {
   if (session_running) {
     return {"回到进行中的对局", std::string("检测到未结束的练习局,先打完这一节"), StartChoice::Go::BackToTable};
   }
-  if (diagnosis && diagnosis->is_object()) {
-    auto top3 = diagnosis->find("top3");
-    if (top3 != diagnosis->end() && top3->is_array() && !top3->empty()) {
-      const json::Value& first = top3->front();
-      auto n = member_count(first, "n");
-      if (n && *n > 4) {
-        std::string label = fmt::format("今天练:{} {}", street_key_label(member_text(first, "street")),
-                                        member_text(first, "label"));
-        std::string note = fmt::format("诊断开方 · 这一项约值 {}bb/百手 · 样本 {} 个决策",
-                                       fixed1(member_number(first, "ev_loss_bb100")), *n);
-        return {label, note, StartChoice::Go::StartGame};
-      }
+  if (diagnosis && !diagnosis->top3.empty()) {
+    const api::DiagnosisItem& first = diagnosis->top3.front();
+    if (first.n && *first.n > 4) {
+      std::string label = fmt::format("今天练:{} {}", street_key_label(first.street), first.label);
+      std::string note = fmt::format("诊断开方 · 这一项约值 {}bb/百手 · 样本 {} 个决策", fixed1(first.ev_loss_bb100), *first.n);
+      return {label, note, StartChoice::Go::StartGame};
     }
   }
   if (!me_present) return {"开始今天的训练", std::string("正在连接服务端…"), StartChoice::Go::StartGame};
   return {"开始今天的训练", std::nullopt, StartChoice::Go::StartGame};
 }
 
-InsightView insight_view(const std::optional<json::Value>& overview, const std::optional<TopLeak>& top_leak,
+InsightView insight_view(const std::optional<api::OverviewAnswer>& overview, const std::optional<TopLeak>& top_leak,
                          const std::optional<api::TodayJson>& today) {
   InsightView v;
   if (!overview) return v;
-  auto total = member_count(*overview, "total");
-  if (!total) {
+  if (!overview->total_given) {
     v.kind = InsightView::Kind::NoData;
     return v;
   }
   v.kind = InsightView::Kind::Summary;
-  v.summary = fmt::format("最近 {} 个决策 · 平均 EV 损失 {}bb/百手", *total,
-                          shortest_decimal(member_number(*overview, "avg_ev_loss_bb")));
+  v.summary = fmt::format("最近 {} 个决策 · 平均 EV 损失 {}bb/百手", overview->stats.total,
+                          shortest_decimal(overview->stats.avg_ev_loss_bb));
   if (!top_leak) return v;
   std::string leak_label = leak_tag_text(top_leak->text);
   if (today_focus_present(today) && today->focus->label == leak_label) {

@@ -59,7 +59,7 @@ struct StartChoice {
   Go go = Go::StartGame;
   bool operator==(const StartChoice&) const = default;
 };
-StartChoice start_choice(bool session_running, const std::optional<json::Value>& diagnosis, bool me_present);
+StartChoice start_choice(bool session_running, const std::optional<api::Diagnosis>& diagnosis, bool me_present);
 
 // The insight card's content.
 struct InsightView {
@@ -70,7 +70,7 @@ struct InsightView {
   bool leak_in_plan = false;           // the sentence says the leak is already today's focus
   bool operator==(const InsightView&) const = default;
 };
-InsightView insight_view(const std::optional<json::Value>& overview, const std::optional<TopLeak>& top_leak,
+InsightView insight_view(const std::optional<api::OverviewAnswer>& overview, const std::optional<TopLeak>& top_leak,
                          const std::optional<api::TodayJson>& today);
 
 }  // namespace quarro::ui

@@ -14,7 +14,7 @@
 #include "game/table.hpp"
 #include "proto/game_event.hpp"
 #include "proto/legal.hpp"
-#include "session/session_types.hpp"
+#include "proto/session_types.hpp"
 
 namespace quarro::ui {
 

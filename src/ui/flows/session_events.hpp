@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "proto/legal.hpp"
-#include "session/session_types.hpp"
+#include "proto/session_types.hpp"
 
 namespace quarro::ui {
 

@@ -1,4 +1,4 @@
-#include "ui/server_errors.hpp"
+#include "api/server_errors.hpp"
 
 #include <string_view>
 #include <utility>

@@ -1,4 +1,4 @@
-#include "ui/session_events.hpp"
+#include "ui/flows/session_events.hpp"
 
 #include <algorithm>
 #include <cstdio>
@@ -8,7 +8,7 @@
 #include "game/table.hpp"
 #include "ui/state/app.hpp"
 #include "ui/flows/game_actions.hpp"
-#include "ui/server_errors.hpp"
+#include "api/server_errors.hpp"
 #include "ui/kit/theme.hpp"
 #include "util/format.hpp"
 
