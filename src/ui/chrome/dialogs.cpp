@@ -19,6 +19,7 @@
 #include "ui/flows/request_actions.hpp"
 #include "ui/kit/theme.hpp"
 #include "ui/kit/widgets.hpp"
+#include "util/utf8.hpp"
 
 namespace quarro::ui {
 
@@ -189,7 +190,7 @@ void login_import_dialog(DesktopApp& app) {
     if (!login) {
       push_toast(app, "导入数据无法识别:请复制完整 JSON", colour::red);
     } else {
-      bool hosted = login->kind == "supabase";
+      bool hosted = api::is_hosted_auth_login(*login);
       app.config.token = std::move(*login);
       api::save_config(app.config);
       app.login_import_text.clear();
@@ -244,7 +245,7 @@ void profile_dialog(DesktopApp& app) {
   title("编辑资料");
   vgap(4);
   wrapped_text_at(12.0f, rgb(colour::secondary_text), "昵称显示在首页问候与「我的」页,留空恢复默认(最多 24 字)");
-  if (!app.config.token || app.config.token->kind != "supabase") {
+  if (!api::is_hosted_auth_login(app.config.token)) {
     vgap(4);
     wrapped_text_at(12.0f, rgb(colour::amber), "当前未登录:资料暂存本设备,绑定 Google 账号后自动保留");
   }
@@ -307,16 +308,9 @@ const UsageGuide* usage_guide(int route) {
 std::optional<std::string> profile_nickname_to_save(const std::string& input) {
   std::string_view trimmed = platform::trim_white_space(input);
   // At most 24 characters, never cutting one in half.
-  std::size_t bytes = 0;
-  int chars = 0;
-  while (bytes < trimmed.size() && chars < 24) {
-    unsigned char c = static_cast<unsigned char>(trimmed[bytes]);
-    std::size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 1;
-    bytes = std::min(bytes + len, trimmed.size());
-    ++chars;
-  }
-  if (bytes == 0) return std::nullopt;
-  return std::string(trimmed.substr(0, bytes));
+  std::string_view kept = utf8::first_chars(trimmed, 24);
+  if (kept.empty()) return std::nullopt;
+  return std::string(kept);
 }
 
 void logout(DesktopApp& app) {

@@ -73,7 +73,7 @@ void on_desktop_poll(DesktopApp& app, const api::ApiOutcome& outcome) {
     push_toast(app, "回传数据无法识别:可展开「手动粘贴导入」兜底", colour::amber);
     return;
   }
-  bool hosted = login->kind == "supabase";
+  bool hosted = api::is_hosted_auth_login(*login);
   store_login(app, std::move(*login));
   app.login_code.reset();
   app.dialog.reset();
@@ -92,7 +92,7 @@ void on_reissue(DesktopApp& app, const api::ApiOutcome& outcome) {
   if (!refresh && app.config.token) refresh = app.config.token->supa_refresh;
   api::TokenSave login;
   login.token = *token;
-  login.kind = "supabase";
+  login.kind = api::kHostedAuthKind;
   login.user_id = string_member(*outcome, "user_id").value_or("");
   login.supa_refresh = refresh;
   store_login(app, std::move(login));
@@ -102,7 +102,7 @@ void on_reissue(DesktopApp& app, const api::ApiOutcome& outcome) {
 }
 
 void start_cloud_pull(DesktopApp& app) {
-  if (!app.config.token || app.config.token->kind != "supabase" || app.cloud_sync_unavailable ||
+  if (!api::is_hosted_auth_login(app.config.token) || app.cloud_sync_unavailable ||
       app.cloud_pull_started) {
     return;
   }
@@ -138,7 +138,7 @@ void on_me(DesktopApp& app, const api::ApiOutcome& outcome) {
     api::spawn_guest_login(app.api_tx, api::resolve_api_base(app.config));
     push_toast(app, "登录状态已过期,已自动以游客身份重连", colour::blue);
   }
-  if (app.config.token && is_hosted_auth_login(*app.config.token) && contains(error, "invalid_token") &&
+  if (app.config.token && hosted_login_renewable(*app.config.token) && contains(error, "invalid_token") &&
       older_than_a_minute(app.reissue_at, now)) {
     app.reissue_at = now;
     if (auto auth = api::take_api_auth(app.config)) {
@@ -352,8 +352,7 @@ void on_api_result(DesktopApp& app, ApiKind kind, api::ApiOutcome outcome) {
 void on_api_reply(DesktopApp& app, api::ApiReply reply) {
   // The hosted service rotates refresh tokens: once it has answered, the token we sent is spent,
   // even if the training server then refused the login. Keep the new one so a later renewal works.
-  if (reply.kind == ApiKind::Reissue && !reply.outcome && reply.supa_refresh && app.config.token &&
-      app.config.token->kind == "supabase") {
+  if (reply.kind == ApiKind::Reissue && !reply.outcome && reply.supa_refresh && api::is_hosted_auth_login(app.config.token)) {
     app.config.token->supa_refresh = reply.supa_refresh;
     api::save_config(app.config);
   }

@@ -37,6 +37,10 @@ void request_kind_while_missing(DesktopApp& app, bool missing, api::ApiKind kind
   if (auto path = api::api_get_path(kind)) request_kind_while_missing(app, missing, kind, std::string(*path));
 }
 
+void request_kind(DesktopApp& app, api::ApiKind kind) {
+  if (auto path = api::api_get_path(kind)) request_kind(app, kind, std::string(*path));
+}
+
 void request_kind_while_missing(DesktopApp& app, bool missing, api::ApiKind kind,
                                 const std::function<bool(const std::string& base)>& start) {
   if (!missing || !may_ask_again(app, kind)) return;
@@ -57,19 +61,19 @@ void request_me(DesktopApp& app) {
   start_tracked(app, api::ApiKind::Me, [&](const api::ApiAuth& auth) { return api::spawn_me_fetch(app.api_tx, auth); });
 }
 
-void request_overview(DesktopApp& app) { request_kind(app, api::ApiKind::Overview, "/api/v1/stats/overview"); }
-void request_heatmap(DesktopApp& app) { request_kind(app, api::ApiKind::Heatmap, "/api/v1/heatmap"); }
-void request_rating(DesktopApp& app) { request_kind(app, api::ApiKind::Rating, "/api/v1/rating"); }
+void request_overview(DesktopApp& app) { request_kind(app, api::ApiKind::Overview); }
+void request_heatmap(DesktopApp& app) { request_kind(app, api::ApiKind::Heatmap); }
+void request_rating(DesktopApp& app) { request_kind(app, api::ApiKind::Rating); }
 
 void request_preflop_stats_and_trend(DesktopApp& app) {
-  request_kind(app, api::ApiKind::PreflopStats, "/api/v1/preflop_stats");
-  request_kind(app, api::ApiKind::LeakTrend, "/api/v1/leak_trend?days=14");
+  request_kind(app, api::ApiKind::PreflopStats);
+  request_kind(app, api::ApiKind::LeakTrend);
 }
 
 void request_progress_data(DesktopApp& app) {
-  request_kind_while_missing(app, !app.rating_history, api::ApiKind::RatingHistory, "/api/v1/rating/history");
-  request_kind_while_missing(app, !app.benchmark, api::ApiKind::RatingBenchmark, "/api/v1/rating/benchmark");
-  request_kind_while_missing(app, !app.weekly, api::ApiKind::ProgressWeekly, "/api/v1/progress/weekly");
+  request_kind_while_missing(app, !app.rating_history, api::ApiKind::RatingHistory);
+  request_kind_while_missing(app, !app.benchmark, api::ApiKind::RatingBenchmark);
+  request_kind_while_missing(app, !app.weekly, api::ApiKind::ProgressWeekly);
 }
 
 void switch_server_env(DesktopApp& app, const std::string& server) {
@@ -99,14 +103,14 @@ void switch_server_env(DesktopApp& app, const std::string& server) {
 
 void upload_user_data(DesktopApp& app, RecordKind record_kind, json::Value items) {
   const api::ApiKind upload_kind = upload_api_kind(record_kind);
-  if (!app.config.token || app.config.token->kind != "supabase" || app.cloud_sync_unavailable) return;
+  if (!api::is_hosted_auth_login(app.config.token) || app.cloud_sync_unavailable) return;
   start_tracked(app, upload_kind, [&](const api::ApiAuth& auth) {
     return api::spawn_user_data_upload(app.api_tx, upload_kind, auth, record_kind_word(record_kind), std::move(items));
   });
 }
 
-bool is_hosted_auth_login(const api::TokenSave& login) {
-  return login.kind == "supabase" && login.supa_refresh.has_value();
+bool hosted_login_renewable(const api::TokenSave& login) {
+  return api::is_hosted_auth_login(login) && login.supa_refresh.has_value();
 }
 
 std::optional<TopLeak> today_top_leak(const DesktopApp& app) {

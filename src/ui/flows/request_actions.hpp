@@ -27,6 +27,8 @@ void request_courses_while_missing(DesktopApp& app, bool missing);
 
 // Starts a GET of `kind` at `path` unless no login is saved or the kind is already in flight.
 void request_kind(DesktopApp& app, api::ApiKind kind, const std::string& path);
+// The same for a kind with a fixed path (see api::api_get_path); other kinds start nothing.
+void request_kind(DesktopApp& app, api::ApiKind kind);
 // Starts a GET of `kind` only while its cache is empty (the pages' "ask while missing"). After a
 // failed attempt the kind waits out its back-off (see request_backoff.hpp) before it is asked again.
 void request_kind_while_missing(DesktopApp& app, bool missing, api::ApiKind kind, const std::string& path);
@@ -53,7 +55,8 @@ void switch_server_env(DesktopApp& app, const std::string& server);
 // Hands a list of sync items to the cloud for a hosted-auth account; dropped otherwise.
 void upload_user_data(DesktopApp& app, RecordKind record_kind, json::Value items);
 
-bool is_hosted_auth_login(const api::TokenSave& login);
+// A hosted-auth login that carries its refresh token, so that an expired login can be renewed.
+bool hosted_login_renewable(const api::TokenSave& login);
 
 // The first entry of "top_leaks" in the cached overview: its text and count.
 struct TopLeak {

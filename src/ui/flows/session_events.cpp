@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <variant>
 #include <fmt/format.h>
 
 #include "game/decisions.hpp"
@@ -18,14 +19,14 @@ using namespace std::chrono_literals;
 
 std::chrono::milliseconds event_pause(const SessionEvent& event) {
   if (const auto* e = event.get_if<SessionEvent::Event>()) {
-    switch (e->event.kind()) {
-      case 0: return 450ms;  // hand started
-      case 1: return 350ms;  // cards dealt
-      case 2: return 550ms;  // street dealt
-      case 3: return 560ms;  // action taken
-      case 4: return 950ms;  // hand ended
-      default: return 0ms;
-    }
+    struct Pause {
+      std::chrono::milliseconds operator()(const HandStarted&) const { return 450ms; }
+      std::chrono::milliseconds operator()(const CardsDealt&) const { return 350ms; }
+      std::chrono::milliseconds operator()(const StreetDealt&) const { return 550ms; }
+      std::chrono::milliseconds operator()(const ActionTaken&) const { return 560ms; }
+      std::chrono::milliseconds operator()(const HandEnded&) const { return 950ms; }
+    };
+    return std::visit(Pause{}, e->event.v);
   }
   return 0ms;  // a turn prompt has no pause of its own
 }

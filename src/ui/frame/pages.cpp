@@ -60,8 +60,8 @@ void nothing(DesktopApp&) {}
 
 void enter_home(DesktopApp& app) {
   request_overview(app);
-  request_kind_while_missing(app, !app.diagnosis, ApiKind::Diagnosis, "/api/v1/diagnosis");
-  request_kind_while_missing(app, !app.today, ApiKind::Today, "/api/v1/today");
+  request_kind_while_missing(app, !app.diagnosis, ApiKind::Diagnosis);
+  request_kind_while_missing(app, !app.today, ApiKind::Today);
 }
 
 void enter_insights(DesktopApp& app) {
@@ -69,7 +69,7 @@ void enter_insights(DesktopApp& app) {
   request_heatmap(app);
   request_rating(app);
   request_overview(app);
-  request_kind_while_missing(app, !app.leak_map, ApiKind::LeakMap, "/api/v1/leak_map");
+  request_kind_while_missing(app, !app.leak_map, ApiKind::LeakMap);
   request_progress_data(app);
 }
 
@@ -81,7 +81,7 @@ void enter_charts(DesktopApp& app) { charts_chosen_in_sidebar(app); }
 
 void refresh_home(DesktopApp& app) {
   if (app.me) request_kind_while_missing(app, !app.overview, ApiKind::Overview);
-  request_kind_while_missing(app, !app.today, ApiKind::Today, "/api/v1/today");
+  request_kind_while_missing(app, !app.today, ApiKind::Today);
 }
 
 // ---- draw -------------------------------------------------------------------------------------

@@ -10,7 +10,7 @@
 
 namespace quarro::ui {
 
-bool google_login(const api::Config& config) { return config.token && config.token->kind == "supabase"; }
+bool google_login(const api::Config& config) { return api::is_hosted_auth_login(config.token); }
 
 ProfileLines profile_lines(const api::Config& config, const std::optional<api::MeInfo>& me) {
   ProfileLines lines;

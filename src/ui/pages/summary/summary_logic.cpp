@@ -23,7 +23,7 @@ std::vector<SummaryTile> summary_tiles(const SessionSummary& s) {
   };
 }
 
-bool shows_guest_card(const std::optional<api::TokenSave>& login) { return !login || login->kind != "supabase"; }
+bool shows_guest_card(const std::optional<api::TokenSave>& login) { return !api::is_hosted_auth_login(login); }
 
 std::string baseline_gates_tooltip(const api::BaselineInfo& info) {
   return fmt::format(

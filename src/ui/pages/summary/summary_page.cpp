@@ -198,7 +198,7 @@ void summary_page_body(DesktopApp& app) {
   // Copies: the buttons below may replace the summary and its hands while the page is drawn.
   const SessionSummary s = *app.last_summary;
   const std::vector<HandRec> hands = app.session_hands;
-  request_kind_while_missing(app, !app.baseline, api::ApiKind::Baseline, "/api/v1/baseline");
+  request_kind_while_missing(app, !app.baseline, api::ApiKind::Baseline);
   page_scaffold([&] {
     tiles(s);
     if (shows_guest_card(app.config.token)) guest_card(app);

@@ -10,6 +10,7 @@
 #include "game/labels.hpp"
 #include "ui/kit/theme.hpp"
 #include "util/format.hpp"
+#include "util/utf8.hpp"
 
 namespace quarro::ui {
 
@@ -61,14 +62,7 @@ std::optional<std::string> ai_level_text(const std::string& badge, const std::st
 std::optional<std::string> match_id_text(const std::string& match_id) {
   if (match_id.empty()) return std::nullopt;
   // Count characters, not bytes, so that an id from the server never gets cut inside one.
-  std::size_t end = 0;
-  int chars = 0;
-  while (end < match_id.size() && chars < 13) {
-    ++end;
-    while (end < match_id.size() && (static_cast<unsigned char>(match_id[end]) & 0xC0) == 0x80) ++end;
-    ++chars;
-  }
-  return "· 局号 " + match_id.substr(0, end);
+  return "· 局号 " + std::string(utf8::first_chars(match_id, 13));
 }
 
 ControlMode control_mode(const TableState& table) {

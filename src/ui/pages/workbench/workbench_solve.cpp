@@ -87,7 +87,7 @@ void sync_workbench_scenarios(DesktopApp& app) {
       upload_user_data(app, RecordKind::scenario, std::move(items));
     }
   }
-  const bool cloud = app.config.token && app.config.token->kind == "supabase" && !app.cloud_sync_unavailable;
+  const bool cloud = api::is_hosted_auth_login(app.config.token) && !app.cloud_sync_unavailable;
   if (auto name = std::exchange(page.pending_delete, std::nullopt)) {
     if (cloud) page.delete_queue.push_back(std::move(*name));
   }
