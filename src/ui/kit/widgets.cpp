@@ -212,15 +212,30 @@ bool page_header(std::optional<int> guide, const std::string& title, const std::
 }
 
 namespace {
+// An ImGui button in one flat fill that stays the same under the pointer and while pressed, for
+// as long as the scope lives.
+class FlatButtonStyle {
+ public:
+  FlatButtonStyle(float rounding, float border, ImU32 fill, ImU32 text) {
+    ImGui::PushStyleVar(ImGuiStyleVar_FrameRounding, rounding);
+    ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, border);
+    ImGui::PushStyleColor(ImGuiCol_Button, fill);
+    ImGui::PushStyleColor(ImGuiCol_ButtonHovered, fill);
+    ImGui::PushStyleColor(ImGuiCol_ButtonActive, fill);
+    ImGui::PushStyleColor(ImGuiCol_Text, text);
+    ImGui::PushStyleColor(ImGuiCol_Border, rgb(colour::border));
+  }
+  ~FlatButtonStyle() {
+    ImGui::PopStyleColor(5);
+    ImGui::PopStyleVar(2);
+  }
+  FlatButtonStyle(const FlatButtonStyle&) = delete;
+  FlatButtonStyle& operator=(const FlatButtonStyle&) = delete;
+};
+
 bool styled_button(const std::string& label, float fraction, ImU32 fill, ImU32 text, float border, float height) {
   FontScope f(14.0f);
-  ImGui::PushStyleVar(ImGuiStyleVar_FrameRounding, 9.0f);
-  ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, border);
-  ImGui::PushStyleColor(ImGuiCol_Button, fill);
-  ImGui::PushStyleColor(ImGuiCol_ButtonHovered, fill);
-  ImGui::PushStyleColor(ImGuiCol_ButtonActive, fill);
-  ImGui::PushStyleColor(ImGuiCol_Text, text);
-  ImGui::PushStyleColor(ImGuiCol_Border, rgb(colour::border));
+  FlatButtonStyle style(9.0f, border, fill, text);
   float min_w = fraction * available_width();
   ImVec2 ts = ImGui::CalcTextSize(label.c_str(), nullptr, true);
   float w = std::max(min_w, ts.x + ImGui::GetStyle().FramePadding.x * 2);
@@ -229,8 +244,6 @@ bool styled_button(const std::string& label, float fraction, ImU32 fill, ImU32 t
   if (ImGui::IsItemHovered()) {
     ImGui::GetWindowDrawList()->AddRect(ImGui::GetItemRectMin(), ImGui::GetItemRectMax(), rgb(colour::green), 9.0f, 0, 1.2f);
   }
-  ImGui::PopStyleColor(5);
-  ImGui::PopStyleVar(2);
   return clicked;
 }
 }  // namespace
@@ -286,17 +299,8 @@ void draw_text_centred(ImDrawList* dl, float size, ImU32 col, float x, float cy,
 
 bool chip_button(const std::string& label, float size, ImU32 fill, ImU32 text, float rounding, float border) {
   FontScope f(size);
-  ImGui::PushStyleVar(ImGuiStyleVar_FrameRounding, rounding);
-  ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, border);
-  ImGui::PushStyleColor(ImGuiCol_Button, fill);
-  ImGui::PushStyleColor(ImGuiCol_ButtonHovered, fill);
-  ImGui::PushStyleColor(ImGuiCol_ButtonActive, fill);
-  ImGui::PushStyleColor(ImGuiCol_Text, text);
-  ImGui::PushStyleColor(ImGuiCol_Border, rgb(colour::border));
-  bool clicked = ImGui::Button(label.c_str());
-  ImGui::PopStyleColor(5);
-  ImGui::PopStyleVar(2);
-  return clicked;
+  FlatButtonStyle style(rounding, border, fill, text);
+  return ImGui::Button(label.c_str());
 }
 
 namespace {
