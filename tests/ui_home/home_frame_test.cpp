@@ -12,6 +12,7 @@
 #include "ui/state/app.hpp"
 #include "ui/pages/home/home.hpp"
 #include "ui/kit/theme.hpp"
+#include "ui_common/app_home.hpp"
 #include "ui_common/headless_imgui.hpp"
 
 namespace quarro::ui {
@@ -25,17 +26,12 @@ class HomeFrameTest : public ::testing::Test {
   static void TearDownTestSuite() { quarro::testing::destroy_headless_imgui(); }
 
   void SetUp() override {
-    char tmpl[] = "/tmp/quarro-home-frame-XXXXXX";
-    dir_ = ::mkdtemp(tmpl);
-    ::setenv("QUARRO_CONFIG_DIR", (dir_ / "config").c_str(), 1);
-    ::setenv("QUARRO_KEY_DIR", (dir_ / "key").c_str(), 1);
-    app_ = std::make_unique<DesktopApp>(false, [] { return Instant{}; }, false);
+    home_ = std::make_unique<testing::AppHome>("home-frame", std::chrono::seconds(0));
+    app_ = &home_->app();
   }
   void TearDown() override {
-    app_.reset();
-    fs::remove_all(dir_);
-    ::unsetenv("QUARRO_CONFIG_DIR");
-    ::unsetenv("QUARRO_KEY_DIR");
+    app_ = nullptr;
+    home_.reset();
   }
 
   void draw_frames(int frames = 2) {
@@ -55,8 +51,8 @@ class HomeFrameTest : public ::testing::Test {
 
   static json::Value parse(const char* text) { return *json::parse(text); }
 
-  fs::path dir_;
-  std::unique_ptr<DesktopApp> app_;
+  std::unique_ptr<testing::AppHome> home_;
+  DesktopApp* app_ = nullptr;
 };
 
 TEST_F(HomeFrameTest, ConnectingWithNothingCached) {

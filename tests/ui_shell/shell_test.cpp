@@ -13,6 +13,7 @@
 #include "game/table.hpp"
 #include "ui/flows/api_results.hpp"
 #include "ui/state/app.hpp"
+#include "ui_common/app_home.hpp"
 #include "ui/chrome/dialogs.hpp"
 #include "ui/flows/request_actions.hpp"
 #include "api/server_errors.hpp"
@@ -30,27 +31,18 @@ namespace {
 class ShellTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/quarro-shell-XXXXXX";
-    dir_ = ::mkdtemp(tmpl);
-    ::setenv("QUARRO_CONFIG_DIR", (dir_ / "config").c_str(), 1);
-    ::setenv("QUARRO_KEY_DIR", (dir_ / "key").c_str(), 1);
-    now_ = std::make_shared<Instant>(Instant{} + 1000s);
-    auto clock = now_;
-    app_ = std::make_unique<DesktopApp>(false, [clock] { return *clock; }, false);
-    app_->config.law_confirmed = true;
     // Requests started by the handler go to a dead loopback port, never to a real server.
-    app_->config.server = "custom";
-    app_->config.custom_http = "http://127.0.0.1:9";
+    home_ = std::make_unique<quarro::testing::AppHome>("shell", 1000s);
+    app_ = &home_->app();
+    app_->config.law_confirmed = true;
     reset_table(app_->table, 6);
   }
   void TearDown() override {
-    app_.reset();
-    fs::remove_all(dir_);
-    ::unsetenv("QUARRO_CONFIG_DIR");
-    ::unsetenv("QUARRO_KEY_DIR");
+    app_ = nullptr;
+    home_.reset();
   }
-  void advance(std::chrono::milliseconds d) { *now_ += d; }
-  Instant now() const { return *now_; }
+  void advance(std::chrono::milliseconds d) { home_->advance(d); }
+  Instant now() const { return home_->now(); }
 
   void event(GameEvent e) { handle_session_event(*app_, SessionEvent{SessionEvent::Event{std::move(e), 0}}); }
   void turn(LegalSet legal) { handle_session_event(*app_, SessionEvent{SessionEvent::YourTurn{legal}}); }
@@ -59,9 +51,8 @@ class ShellTest : public ::testing::Test {
   }
   const Toast& last_toast() const { return app_->toasts.back(); }
 
-  fs::path dir_;
-  std::shared_ptr<Instant> now_;
-  std::unique_ptr<DesktopApp> app_;
+  std::unique_ptr<quarro::testing::AppHome> home_;
+  DesktopApp* app_ = nullptr;
 };
 
 namespace tb = quarro::testing;
