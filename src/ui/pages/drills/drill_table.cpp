@@ -127,13 +127,9 @@ void drill_button_row(DesktopApp& app) {
 
 void drill_table_body(DesktopApp& app) {
   const DrillState& drill = *app.drill;
-  ImVec2 p = ImGui::GetCursorScreenPos();
-  ImVec2 avail = ImGui::GetContentRegionAvail();
-  if (avail.x < 1.0f || avail.y < 1.0f) return;
-  ImGui::Dummy(avail);
-  ImDrawList* dl = ImGui::GetWindowDrawList();
-  std::optional<Rect> felt = paint_table_felt(dl, Rect{p.x, p.y, p.x + avail.x, p.y + avail.y});
+  std::optional<Rect> felt = claim_table_felt();
   if (!felt) return;
+  ImDrawList* dl = ImGui::GetWindowDrawList();
 
   if (!drill.scene) {
     if (!drill.legal && !drill.answered) {

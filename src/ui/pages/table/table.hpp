@@ -28,6 +28,8 @@ void table_felt(DesktopApp& app);
 
 // Painters shared with the drill table. They paint only.
 std::optional<Rect> paint_table_felt(ImDrawList* painter, const Rect& area);
+// Takes the rest of the current window for the felt and paints it there; none when no room is left.
+std::optional<Rect> claim_table_felt();
 void paint_seat(ImDrawList* painter, const SeatView& seat, const Rect& plate, float felt_cx, float felt_cy,
                 float scale, bool acting, bool button, float label_floor);
 void paint_card(ImDrawList* painter, bool present, std::uint8_t code, const Rect& rect);

@@ -136,15 +136,19 @@ void paint_seat(ImDrawList* dl, const SeatView& seat, const Rect& plate, float f
   }
 }
 
-void table_felt(DesktopApp& app) {
-  const TableState& t = app.table;
+std::optional<Rect> claim_table_felt() {
   ImVec2 p = ImGui::GetCursorScreenPos();
   ImVec2 avail = ImGui::GetContentRegionAvail();
-  if (avail.x < 1.0f || avail.y < 1.0f) return;
+  if (avail.x < 1.0f || avail.y < 1.0f) return std::nullopt;
   ImGui::Dummy(avail);
-  ImDrawList* dl = ImGui::GetWindowDrawList();
-  std::optional<Rect> felt = paint_table_felt(dl, Rect{p.x, p.y, p.x + avail.x, p.y + avail.y});
+  return paint_table_felt(ImGui::GetWindowDrawList(), Rect{p.x, p.y, p.x + avail.x, p.y + avail.y});
+}
+
+void table_felt(DesktopApp& app) {
+  const TableState& t = app.table;
+  std::optional<Rect> felt = claim_table_felt();
   if (!felt) return;
+  ImDrawList* dl = ImGui::GetWindowDrawList();
 
   std::array<std::optional<CardCode>, 5> board;
   for (std::size_t i = 0; i < board.size() && i < t.board.size(); ++i) board[i] = t.board[i];
