@@ -148,6 +148,66 @@ StatsOverview read_stats_overview(const json::Value& answer) {
   return o;
 }
 
+OverviewAnswer read_overview_answer(const json::Value& answer) {
+  OverviewAnswer o;
+  o.stats = read_stats_overview(answer);
+  o.total_given = count_or_none(answer, "total").has_value();
+  const json::Value* leaks = member(answer, "top_leaks");
+  if (leaks && leaks->is_array() && !leaks->empty() && (*leaks)[0].is_array()) {
+    const json::Value& first = (*leaks)[0];
+    OverviewLeak leak;
+    if (!first.empty() && first[0].is_string()) leak.text = first[0].get<std::string>();
+    if (first.size() > 1) leak.count = json::non_negative_integer(first[1]);
+    o.top_leak = std::move(leak);
+  }
+  return o;
+}
+
+Diagnosis read_diagnosis(const json::Value& answer) {
+  Diagnosis d;
+  const json::Value* top3 = member(answer, "top3");
+  if (!top3 || !top3->is_array()) return d;
+  for (const json::Value& e : *top3) {
+    DiagnosisItem item;
+    item.street = text_or_none(&e, "street").value_or("");
+    item.label = text_or_none(&e, "label").value_or("");
+    item.ev_loss_bb100 = number_or_none(e, "ev_loss_bb100").value_or(0.0);
+    item.n = count_or_none(e, "n");
+    d.top3.push_back(std::move(item));
+  }
+  return d;
+}
+
+PreflopStats read_preflop_stats(const json::Value& answer) {
+  PreflopStats stats;
+  const json::Value* charts = member(answer, "charts");
+  if (!charts || !charts->is_object()) return stats;
+  for (const auto& [spot_key, spot] : charts->items()) {
+    if (!spot.is_object()) continue;
+    auto& hands = stats.charts[spot_key];
+    for (const auto& [hand, rec] : spot.items()) {
+      if (!rec.is_object()) continue;
+      PreflopRecord r;
+      r.n = count_or_none(rec, "n");
+      r.raise = count_or_zero(rec, "raise");
+      r.call = count_or_zero(rec, "call");
+      r.fold = count_or_zero(rec, "fold");
+      r.raise_amount = number_or_none(rec, "raise").value_or(0.0);
+      r.call_amount = number_or_none(rec, "call").value_or(0.0);
+      r.ev_loss = number_or_none(rec, "ev_loss").value_or(0.0);
+      hands.emplace(hand, r);
+    }
+  }
+  return stats;
+}
+
+const PreflopRecord* PreflopStats::find(const std::string& spot, const std::string& hand) const {
+  auto s = charts.find(spot);
+  if (s == charts.end()) return nullptr;
+  auto h = s->second.find(hand);
+  return h == s->second.end() ? nullptr : &h->second;
+}
+
 RatingSummary read_rating_summary(const json::Value& answer) {
   RatingSummary r;
   r.rating = number_or_none(answer, "rating");

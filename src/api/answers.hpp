@@ -6,6 +6,7 @@
 // by key (unknown keys skipped) or from an array by position; one bad member or element makes the
 // whole answer unreadable, there is no partial result.
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -71,6 +72,12 @@ std::vector<StreetStatRow> collect_street_stat_rows(const json::Value& cells);
 
 // The stats-overview answer (GET /api/v1/stats/overview): counts that are missing, negative or not
 // integers read 0, a missing average reads 0.
+struct OverviewLeak {
+  std::string text;                    // empty when not a string
+  std::optional<std::uint64_t> count;  // none when missing or not a non-negative integer
+
+  bool operator==(const OverviewLeak&) const = default;
+};
 struct StatsOverview {
   std::uint64_t total = 0;
   std::uint64_t green = 0;
@@ -79,6 +86,16 @@ struct StatsOverview {
   double avg_ev_loss_bb = 0.0;
 
   bool operator==(const StatsOverview&) const = default;
+};
+// The whole overview answer as the pages use it: the counts, whether "total" was given at all
+// (the home page shows no data without it) and the first of "top_leaks" ([text, count]), when
+// that is a non-empty array led by an array.
+struct OverviewAnswer {
+  StatsOverview stats;
+  bool total_given = false;
+  std::optional<OverviewLeak> top_leak;
+
+  bool operator==(const OverviewAnswer&) const = default;
 };
 
 // The rating-summary answer (GET /api/v1/rating). Every member is kept as it came (absent when
@@ -111,7 +128,41 @@ struct LeakTrend {
   bool operator==(const LeakTrend&) const = default;
 };
 
+// The diagnosis answer (GET /api/v1/diagnosis): its "top3" items in order.
+struct DiagnosisItem {
+  std::string street;                  // empty when missing
+  std::string label;                   // empty when missing
+  double ev_loss_bb100 = 0.0;          // 0 when missing
+  std::optional<std::uint64_t> n;      // the sample, none when missing or not a count
+  bool operator==(const DiagnosisItem&) const = default;
+};
+struct Diagnosis {
+  std::vector<DiagnosisItem> top3;
+  bool operator==(const Diagnosis&) const = default;
+};
+
+// The preflop-statistics answer (GET /api/v1/preflop_stats): "charts" -> spot -> hand class -> the
+// user's record there. Steps that are not objects are left out.
+struct PreflopRecord {
+  std::optional<std::uint64_t> n;
+  // The action counts; those that are not non-negative integers read 0.
+  std::uint64_t raise = 0, call = 0, fold = 0;
+  // The same members as numbers (a decimal count still counts in a rate); not a number reads 0.
+  double raise_amount = 0.0, call_amount = 0.0;
+  double ev_loss = 0.0;
+  bool operator==(const PreflopRecord&) const = default;
+};
+struct PreflopStats {
+  std::map<std::string, std::map<std::string, PreflopRecord>> charts;
+  // The record of a class in a spot, or none.
+  const PreflopRecord* find(const std::string& spot, const std::string& hand) const;
+  bool operator==(const PreflopStats&) const = default;
+};
+
 StatsOverview read_stats_overview(const json::Value& answer);
+OverviewAnswer read_overview_answer(const json::Value& answer);
+Diagnosis read_diagnosis(const json::Value& answer);
+PreflopStats read_preflop_stats(const json::Value& answer);
 RatingSummary read_rating_summary(const json::Value& answer);
 // A "series" that is not an array gives no points.
 LeakTrend read_leak_trend(const json::Value& answer);

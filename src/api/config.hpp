@@ -24,6 +24,13 @@ struct TokenSave {
   bool operator==(const TokenSave&) const = default;
 };
 
+// The login kind of the hosted sign-in (a Google account), the one kind whose records the cloud keeps.
+inline constexpr const char* kHostedAuthKind = "supabase";
+inline bool is_hosted_auth_login(const TokenSave& login) { return login.kind == kHostedAuthKind; }
+inline bool is_hosted_auth_login(const std::optional<TokenSave>& login) {
+  return login && is_hosted_auth_login(*login);
+}
+
 // Members in this order are also the keys of the file, in this order.
 struct Config {
   std::optional<TokenSave> token;  // absent: signed out

@@ -79,6 +79,7 @@ std::optional<std::string_view> api_get_path(ApiKind kind) {
     case ApiKind::RatingBenchmark: return "/api/v1/rating/benchmark";
     case ApiKind::ProgressWeekly: return "/api/v1/progress/weekly";
     case ApiKind::LeakMap: return "/api/v1/leak_map";
+    case ApiKind::Baseline: return "/api/v1/baseline";
     default: return std::nullopt;
   }
 }
@@ -142,7 +143,7 @@ bool spawn_meta_fetch(ApiSender tx, std::string base_url) {
   return spawn_open_get(std::move(tx), ApiKind::Meta, std::move(base_url), "/api/v1/meta");
 }
 bool spawn_baseline_fetch(ApiSender tx, std::string base_url) {
-  return spawn_open_get(std::move(tx), ApiKind::Baseline, std::move(base_url), "/api/v1/baseline");
+  return spawn_open_get(std::move(tx), ApiKind::Baseline, std::move(base_url), std::string(*api_get_path(ApiKind::Baseline)));
 }
 bool spawn_courses_fetch(ApiSender tx, std::string base_url) {
   return spawn_open_get(std::move(tx), ApiKind::Courses, std::move(base_url), "/api/v1/courses");

@@ -85,7 +85,7 @@ std::vector<std::string> prune_session_files(const fs::path& dir, std::size_t ke
   return prune_smallest_names(dir, list_session_files(dir), keep);
 }
 
-bool login_synchronises(const std::optional<api::TokenSave>& login) { return login && login->kind == "supabase"; }
+bool login_synchronises(const std::optional<api::TokenSave>& login) { return api::is_hosted_auth_login(login); }
 
 FinishOutcome finish_practice(const PracticeState& state, const std::optional<api::TokenSave>& login,
                               const WallClock& clock) {

@@ -1,5 +1,7 @@
 #include "handhistory/text_scan.hpp"
 
+#include "util/utf8.hpp"
+
 namespace quarro::hh {
 
 bool is_unicode_space(char32_t cp) {
@@ -20,47 +22,9 @@ bool is_unicode_space(char32_t cp) {
 }
 
 std::size_t decode_at(std::string_view text, std::size_t i, char32_t& cp) {
-  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-  const unsigned char c = byte(i);
-  if (c < 0x80) {
-    cp = c;
-    return 1;
-  }
-  std::size_t need = 0;
-  char32_t value = 0;
-  if (c >= 0xC2 && c <= 0xDF) {
-    need = 1;
-    value = c & 0x1F;
-  } else if (c >= 0xE0 && c <= 0xEF) {
-    need = 2;
-    value = c & 0x0F;
-  } else if (c >= 0xF0 && c <= 0xF4) {
-    need = 3;
-    value = c & 0x07;
-  } else {
-    cp = 0xFFFD;
-    return 1;
-  }
-  if (text.size() - i <= need) {
-    cp = 0xFFFD;
-    return 1;
-  }
-  for (std::size_t k = 1; k <= need; ++k) {
-    const unsigned char x = byte(i + k);
-    if ((x & 0xC0) != 0x80) {
-      cp = 0xFFFD;
-      return 1;
-    }
-    value = (value << 6) | (x & 0x3F);
-  }
-  // Overlong forms and surrogates are malformed too.
-  const char32_t min_for_len[] = {0, 0x80, 0x800, 0x10000};
-  if (value < min_for_len[need] || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) {
-    cp = 0xFFFD;
-    return 1;
-  }
-  cp = value;
-  return need + 1;
+  if (const std::size_t n = utf8::decode_at(text, i, cp)) return n;
+  cp = utf8::kReplacement;  // a malformed byte stands for one replacement character
+  return 1;
 }
 
 std::size_t space_at(std::string_view text, std::size_t i) {
@@ -89,7 +53,7 @@ std::string_view trim_end(std::string_view text) {
     // Step back to the start of the last character (at most three continuation bytes).
     std::size_t start = end - 1;
     std::size_t back = 0;
-    while (start > 0 && back < 3 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) {
+    while (start > 0 && back < 3 && utf8::is_continuation(static_cast<unsigned char>(text[start]))) {
       --start;
       ++back;
     }

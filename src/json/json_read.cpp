@@ -39,7 +39,7 @@ Position position_of(std::string_view text, std::size_t at) {
     if (c == '\n') {
       ++p.line;
       p.column = 1;
-    } else if ((c & 0xC0) != 0x80) {
+    } else if (!utf8::is_continuation(c)) {
       ++p.column;
     }
   }

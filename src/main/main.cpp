@@ -10,9 +10,9 @@
 #include "platform/message_box.hpp"
 #include "platform/secret.hpp"
 #include "platform/single_instance.hpp"
-#include "ui/app.hpp"
-#include "ui/gui.hpp"
-#include "ui/theme.hpp"
+#include "ui/state/app.hpp"
+#include "ui/kit/gui.hpp"
+#include "ui/kit/theme.hpp"
 
 namespace {
 

@@ -1,5 +1,7 @@
 #include "platform/files.hpp"
 
+#include "util/utf8.hpp"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -208,36 +210,6 @@ std::size_t remove_stale_temporaries(const fs::path& folder) {
 
 namespace {
 
-// Decodes one UTF-8 sequence at `i`; returns its length, or 0 when it is malformed.
-std::size_t utf8_sequence(std::string_view s, std::size_t i, char32_t* cp) {
-  const auto b0 = static_cast<unsigned char>(s[i]);
-  if (b0 < 0x80) {
-    *cp = b0;
-    return 1;
-  }
-  std::size_t len;
-  char32_t value;
-  char32_t min;
-  if (b0 >= 0xC2 && b0 <= 0xDF) {
-    len = 2, value = b0 & 0x1F, min = 0x80;
-  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-    len = 3, value = b0 & 0x0F, min = 0x800;
-  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-    len = 4, value = b0 & 0x07, min = 0x10000;
-  } else {
-    return 0;
-  }
-  if (i + len > s.size()) return 0;
-  for (std::size_t k = 1; k < len; ++k) {
-    const auto b = static_cast<unsigned char>(s[i + k]);
-    if ((b & 0xC0) != 0x80) return 0;
-    value = (value << 6) | (b & 0x3F);
-  }
-  if (value < min || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return 0;
-  *cp = value;
-  return len;
-}
-
 bool is_white_space(char32_t c) {
   return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
          (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
@@ -251,7 +223,7 @@ std::string_view trim_white_space(std::string_view text) {
   std::size_t begin = 0;
   char32_t cp;
   while (begin < text.size()) {
-    std::size_t n = utf8_sequence(text, begin, &cp);
+    std::size_t n = utf8::decode_at(text, begin, cp);
     if (n == 0 || !is_white_space(cp)) break;
     begin += n;
   }
@@ -260,10 +232,10 @@ std::string_view trim_white_space(std::string_view text) {
   while (end > begin) {
     std::size_t start = end - 1;
     while (start > begin && end - start < 4 &&
-           (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) {
+           utf8::is_continuation(static_cast<unsigned char>(text[start]))) {
       --start;
     }
-    std::size_t n = utf8_sequence(text, start, &cp);
+    std::size_t n = utf8::decode_at(text, start, cp);
     if (n != end - start || !is_white_space(cp)) break;
     end = start;
   }

@@ -5,8 +5,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
-#include <thread>
+
+#include "util/thread.hpp"
 
 extern char** environ;
 
@@ -20,16 +22,13 @@ bool spawn_detached(const std::vector<std::string>& argv) {
   args.push_back(nullptr);
   pid_t pid = 0;
   if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) return false;
-  // Reap the child when it ends; the caller never waits for it.
-  try {
-    std::thread([pid] {
-      int status = 0;
-      while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-      }
-    }).detach();
-  } catch (...) {
-    // Without a reaper thread the child stays a zombie until we exit; harmless.
-  }
+  // Reap the child when it ends; the caller never waits for it. Without a reaper thread the child
+  // stays a zombie until we exit; harmless.
+  spawn_named("child-reaper", [pid] {
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+  });
   return true;
 }
 

@@ -9,7 +9,7 @@
 
 #include "json/json.hpp"
 #include "proto/game_event.hpp"
-#include "session/session_types.hpp"
+#include "proto/session_types.hpp"
 
 namespace quarro {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "json/json.hpp"
-#include "session/session_types.hpp"
+#include "proto/session_types.hpp"
 #include "util/format.hpp"  // log_safe
 
 namespace quarro {

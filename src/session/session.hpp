@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "session/session_types.hpp"
+#include "proto/session_types.hpp"
 
 namespace quarro {
 

@@ -59,6 +59,14 @@ char32_t decode_next(std::string_view text, std::size_t& i) {
   return cp;
 }
 
+std::size_t decode_at(std::string_view text, std::size_t i, char32_t& cp) {
+  const std::size_t n = sequence_length(text, i);
+  if (n == 0) return 0;
+  std::size_t next = i;
+  cp = decode_next(text, next);
+  return n;
+}
+
 void append(std::string& out, char32_t cp) {
   if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = kReplacement;
   if (cp < 0x80) {

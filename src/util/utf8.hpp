@@ -19,6 +19,9 @@ std::size_t sequence_length(std::string_view text, std::size_t i, std::size_t* m
 // The character at text[i], advancing `i` past it. A byte that starts no well-formed sequence gives
 // U+FFFD and advances by its maximal ill-formed prefix. `i` must be below text.size().
 char32_t decode_next(std::string_view text, std::size_t& i);
+// The well-formed character at text[i] into `cp`, and its length; 0 (and `cp` unchanged) when none
+// starts there. `i` must be below text.size().
+std::size_t decode_at(std::string_view text, std::size_t i, char32_t& cp);
 
 // Appends the encoding of `cp` (a value above U+10FFFF or a surrogate appends U+FFFD).
 void append(std::string& out, char32_t cp);

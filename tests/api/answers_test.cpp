@@ -377,3 +377,61 @@ TEST(LeakTrendAnswer, PointsInOrderAndBucketDefaults) {
   };
   for (const auto& r : rows) EXPECT_EQ(read_leak_trend(J(r.json)), r.expected) << r.json;
 }
+
+// ----- answers the home, insights and range-chart pages keep -----
+
+TEST(OverviewAnswer, TotalGivenAndTheFirstTopLeak) {
+  struct Row {
+    const char* json;
+    bool total_given;
+    std::optional<OverviewLeak> top_leak;
+  };
+  const Row rows[] = {
+      {R"({"total": 0})", true, std::nullopt},
+      {R"({"total": 12.5})", false, std::nullopt},
+      {R"({"total": -1, "top_leaks": []})", false, std::nullopt},
+      {R"({"top_leaks": [["over_fold", 3], ["passive_line", 9]]})", false, OverviewLeak{"over_fold", 3}},
+      {R"({"top_leaks": [["over_fold"]]})", false, OverviewLeak{"over_fold", std::nullopt}},
+      {R"({"top_leaks": [[3, -1]]})", false, OverviewLeak{"", std::nullopt}},
+      {R"({"top_leaks": ["over_fold"]})", false, std::nullopt},
+      {R"({"top_leaks": {"a": 1}})", false, std::nullopt},
+      {"[[1]]", false, std::nullopt},
+  };
+  for (const auto& r : rows) {
+    OverviewAnswer got = read_overview_answer(J(r.json));
+    EXPECT_EQ(got.total_given, r.total_given) << r.json;
+    EXPECT_EQ(got.top_leak, r.top_leak) << r.json;
+    EXPECT_EQ(got.stats, read_stats_overview(J(r.json))) << r.json;
+  }
+}
+
+TEST(DiagnosisAnswer, EveryTop3EntryInOrderWithMistypedMembersEmpty) {
+  Diagnosis d = read_diagnosis(J(R"({"top3": [
+      {"street": "flop", "label": "c-bet", "ev_loss_bb100": 8.5, "n": 9},
+      {"street": 3, "label": null, "n": 6.0},
+      7]})"));
+  ASSERT_EQ(d.top3.size(), 3u);
+  EXPECT_EQ(d.top3[0], (DiagnosisItem{"flop", "c-bet", 8.5, 9}));
+  EXPECT_EQ(d.top3[1], (DiagnosisItem{"", "", 0.0, std::nullopt}));
+  EXPECT_EQ(d.top3[2], DiagnosisItem{});
+  for (const char* none : {R"({"top3": {"n": 9}})", "[1, 2]", "{}"}) EXPECT_TRUE(read_diagnosis(J(none)).top3.empty()) << none;
+}
+
+TEST(PreflopStatsAnswer, RecordsBySpotAndClassSkippingWhatIsNotAnObject) {
+  PreflopStats s = read_preflop_stats(J(R"({"charts": {
+      "UTG": {"72o": {"n": 4, "raise": 3.5, "call": 1, "fold": "2", "ev_loss": 1.25}, "AA": 3},
+      "BTN": 7}})"));
+  const PreflopRecord* r = s.find("UTG", "72o");
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(r->n, 4u);
+  EXPECT_EQ(r->raise, 0u);  // a decimal is no count
+  EXPECT_EQ(r->raise_amount, 3.5);
+  EXPECT_EQ(r->call, 1u);
+  EXPECT_EQ(r->call_amount, 1.0);
+  EXPECT_EQ(r->fold, 0u);
+  EXPECT_EQ(r->ev_loss, 1.25);
+  EXPECT_EQ(s.find("UTG", "AA"), nullptr);
+  EXPECT_EQ(s.find("BTN", "72o"), nullptr);
+  EXPECT_EQ(s.find("MP", "72o"), nullptr);
+  EXPECT_TRUE(read_preflop_stats(J(R"({"charts": [1]})")).charts.empty());
+}

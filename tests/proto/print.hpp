@@ -7,7 +7,7 @@
 #include "proto/drill.hpp"
 #include "proto/game_event.hpp"
 #include "proto/legal.hpp"
-#include "session/session_types.hpp"
+#include "proto/session_types.hpp"
 
 namespace quarro {
 

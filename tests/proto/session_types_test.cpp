@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "print.hpp"
-#include "session/session_types.hpp"
+#include "proto/session_types.hpp"
 
 namespace quarro {
 namespace {

@@ -10,10 +10,11 @@
 #include <fstream>
 #include <memory>
 
-#include "ui/app.hpp"
-#include "ui/pages.hpp"
+#include "ui/state/app.hpp"
+#include "ui/frame/pages.hpp"
 #include "ui/pages/charts/charts_page.hpp"
-#include "ui/theme.hpp"
+#include "ui/kit/theme.hpp"
+#include "ui_common/app_home.hpp"
 #include "ui_common/headless_imgui.hpp"
 
 namespace quarro::ui {
@@ -28,21 +29,16 @@ class ChartsFrameTest : public ::testing::Test {
   static void TearDownTestSuite() { quarro::testing::destroy_headless_imgui(); }
 
   void SetUp() override {
-    char tmpl[] = "/tmp/quarro-charts-frame-XXXXXX";
-    dir_ = ::mkdtemp(tmpl);
-    ::setenv("QUARRO_CONFIG_DIR", (dir_ / "config").c_str(), 1);
-    ::setenv("QUARRO_KEY_DIR", (dir_ / "key").c_str(), 1);
-    ::setenv("XDG_DATA_HOME", (dir_ / "data").c_str(), 1);
-    ::setenv("XDG_CACHE_HOME", (dir_ / "cache").c_str(), 1);
     ::setenv("QUARRO_CHART_CONFIGS", (fs::path(QUARRO_SOURCE_DIR) / "data/chart-configs").c_str(), 1);
-    app_ = std::make_unique<DesktopApp>(false, [] { return Instant{} + 100s; }, false);
+    home_ = std::make_unique<testing::AppHome>("charts-frame", 100s);
+    dir_ = home_->dir();
+    app_ = &home_->app();
     app_->route = Route::Charts;
   }
   void TearDown() override {
-    app_.reset();
-    fs::remove_all(dir_);
-    for (const char* v : {"QUARRO_CONFIG_DIR", "QUARRO_KEY_DIR", "XDG_DATA_HOME", "XDG_CACHE_HOME", "QUARRO_CHART_CONFIGS"})
-      ::unsetenv(v);
+    app_ = nullptr;
+    home_.reset();
+    ::unsetenv("QUARRO_CHART_CONFIGS");
   }
 
   // One frame of the page in a central panel of `size`, with the mouse at `mouse` (pressed or not).
@@ -71,12 +67,13 @@ class ChartsFrameTest : public ::testing::Test {
 
   ChartPageState& s() { return app_->chart_page; }
 
+  std::unique_ptr<testing::AppHome> home_;
   fs::path dir_;
-  std::unique_ptr<DesktopApp> app_;
+  DesktopApp* app_ = nullptr;
 };
 
 TEST_F(ChartsFrameTest, EveryLevelTabAndWidth) {
-  app_->preflop_stats_json = json::Value{{"charts", {{"UTG", {{"72o", {{"n", 3}, {"raise", 3}, {"ev_loss", 2}}}}}}}};
+  app_->preflop_stats = api::read_preflop_stats(json::Value{{"charts", {{"UTG", {{"72o", {{"n", 3}, {"raise", 3}, {"ev_loss", 2}}}}}}}});
   for (ImVec2 size : {ImVec2(1028, 640), ImVec2(768, 560), ImVec2(420, 500)}) {
     for (std::uint8_t tab : {0, 1}) {
       for (ChartLevel level : {0, 1, 2}) {

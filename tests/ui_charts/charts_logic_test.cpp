@@ -135,19 +135,19 @@ TEST(OwnPlay, OutlineAtAndPastAQuarter) {
       {"raise as text", {{"n", 4}, {"raise", "4"}}, false, 0.5f, true},
   };
   for (const Case& c : cases) {
-    const json::Value v = stats("UTG", "72o", c.rec);
+    const api::PreflopStats v = api::read_preflop_stats(stats("UTG", "72o", c.rec));
     EXPECT_EQ(own_play_deviates(&v, "UTG", "72o", c.defence, c.chart), c.deviates) << c.name;
   }
-  const json::Value v = stats("UTG", "72o", {{"n", 8}, {"raise", 8}});
+  const api::PreflopStats v = api::read_preflop_stats(stats("UTG", "72o", {{"n", 8}, {"raise", 8}}));
   EXPECT_FALSE(own_play_deviates(nullptr, "UTG", "72o", false, 0.0f));
   EXPECT_FALSE(own_play_deviates(&v, "MP", "72o", false, 0.0f));
   EXPECT_FALSE(own_play_deviates(&v, "UTG", "AA", false, 0.0f));
-  const json::Value not_object = json::Value{{"charts", {{"UTG", 3}}}};
+  const api::PreflopStats not_object = api::read_preflop_stats(json::Value{{"charts", {{"UTG", 3}}}});
   EXPECT_FALSE(own_play_deviates(&not_object, "UTG", "72o", false, 0.0f));
 }
 
 TEST(OwnPlay, RecordLine) {
-  const json::Value v = stats("UTG", "72o", {{"n", 3}, {"raise", 3}, {"ev_loss", 2}});
+  const api::PreflopStats v = api::read_preflop_stats(stats("UTG", "72o", {{"n", 3}, {"raise", 3}, {"ev_loss", 2}}));
   auto rec = own_record(&v, "UTG", "72o");
   ASSERT_TRUE(rec);
   EXPECT_EQ(own_record_line(*rec), std::make_pair(std::string("你的实际:3 手 · 加注 3 · 跟注 0 · 弃牌 0 · 累计 -2.0bb(这格在漏钱)"), true));
@@ -164,12 +164,12 @@ TEST(OwnPlay, RecordLine) {
     EXPECT_EQ(red, c.red) << c.ev;
   }
   // Counts that are not non-negative integers read 0; n below 3 gives no line.
-  const json::Value odd = stats("UTG", "72o", {{"n", 3}, {"raise", 1.5}, {"call", -1}, {"fold", "2"}, {"ev_loss", "x"}});
+  const api::PreflopStats odd = api::read_preflop_stats(stats("UTG", "72o", {{"n", 3}, {"raise", 1.5}, {"call", -1}, {"fold", "2"}, {"ev_loss", "x"}}));
   auto r = own_record(&odd, "UTG", "72o");
   ASSERT_TRUE(r);
   EXPECT_EQ(r->raise + r->call + r->fold, 0u);
   EXPECT_EQ(r->ev_loss, 0.0);
-  const json::Value two = stats("UTG", "72o", {{"n", 2}});
+  const api::PreflopStats two = api::read_preflop_stats(stats("UTG", "72o", {{"n", 2}}));
   EXPECT_FALSE(own_record(&two, "UTG", "72o"));
 }
 

@@ -9,21 +9,22 @@
 #include <memory>
 #include <string>
 
-#include "ui/app.hpp"
+#include "ui/state/app.hpp"
 
 namespace quarro::testing {
 
 class AppHome {
  public:
   explicit AppHome(const std::string& tag = "app", std::chrono::seconds start = std::chrono::seconds(1000)) {
-    std::string tmpl = "/tmp/quarro-" + tag + "-XXXXXX";
-    dir_ = ::mkdtemp(tmpl.data());
-    for (const auto& [name, sub] : kFolders) ::setenv(name, (dir_ / sub).c_str(), 1);
     now_ = std::make_shared<ui::Instant>(ui::Instant{} + start);
     std::shared_ptr<ui::Instant> clock = now_;
-    app_ = std::make_unique<ui::DesktopApp>(false, [clock] { return *clock; }, false);
-    app_->config.server = "custom";
-    app_->config.custom_http = "http://127.0.0.1:9";
+    open(tag, [clock] { return *clock; });
+  }
+  // The same on the real clock (tests that wait for background work); now() and advance() then
+  // have no meaning.
+  AppHome(const std::string& tag, ui::NowFn real) {
+    now_ = std::make_shared<ui::Instant>();
+    open(tag, std::move(real));
   }
   ~AppHome() {
     app_.reset();
@@ -41,15 +42,25 @@ class AppHome {
   // A new application object over the same home (a restart), keeping the clock.
   void restart() {
     app_.reset();
-    std::shared_ptr<ui::Instant> clock = now_;
-    app_ = std::make_unique<ui::DesktopApp>(false, [clock] { return *clock; }, false);
+    app_ = std::make_unique<ui::DesktopApp>(false, clock_, false);
   }
 
  private:
+  void open(const std::string& tag, ui::NowFn clock) {
+    std::string tmpl = "/tmp/quarro-" + tag + "-XXXXXX";
+    dir_ = ::mkdtemp(tmpl.data());
+    for (const auto& [name, sub] : kFolders) ::setenv(name, (dir_ / sub).c_str(), 1);
+    clock_ = std::move(clock);
+    app_ = std::make_unique<ui::DesktopApp>(false, clock_, false);
+    app_->config.server = "custom";
+    app_->config.custom_http = "http://127.0.0.1:9";
+  }
+
   static constexpr std::pair<const char*, const char*> kFolders[] = {
       {"QUARRO_CONFIG_DIR", "config"}, {"QUARRO_KEY_DIR", "key"}, {"XDG_DATA_HOME", "data"}, {"XDG_CACHE_HOME", "cache"}};
   std::filesystem::path dir_;
   std::shared_ptr<ui::Instant> now_;
+  ui::NowFn clock_;
   std::unique_ptr<ui::DesktopApp> app_;
 };
 

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "ui/theme.hpp"
+#include "ui/kit/theme.hpp"
 
 namespace quarro::testing {
 

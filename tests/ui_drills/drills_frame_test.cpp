@@ -9,12 +9,13 @@
 #include <filesystem>
 #include <memory>
 
-#include "session/session_types.hpp"
-#include "ui/app.hpp"
-#include "ui/game_actions.hpp"
+#include "proto/session_types.hpp"
+#include "ui/state/app.hpp"
+#include "ui/flows/game_actions.hpp"
 #include "ui/pages/drills/drills_page.hpp"
-#include "ui/session_events.hpp"
-#include "ui/theme.hpp"
+#include "ui/flows/session_events.hpp"
+#include "ui/kit/theme.hpp"
+#include "ui_common/app_home.hpp"
 #include "ui_common/headless_imgui.hpp"
 
 namespace quarro::ui {
@@ -60,23 +61,15 @@ class DrillsFrameTest : public ::testing::Test {
   static void TearDownTestSuite() { quarro::testing::destroy_headless_imgui(); }
 
   void SetUp() override {
-    char tmpl[] = "/tmp/quarro-drills-frame-XXXXXX";
-    dir_ = ::mkdtemp(tmpl);
-    ::setenv("QUARRO_CONFIG_DIR", (dir_ / "config").c_str(), 1);
-    ::setenv("QUARRO_KEY_DIR", (dir_ / "key").c_str(), 1);
-    now_ = std::make_shared<Instant>(Instant{} + 100s);
-    std::shared_ptr<Instant> clock = now_;
-    app_ = std::make_unique<DesktopApp>(false, [clock] { return *clock; }, false);
-    app_->route = Route::Drills;
     // Requests started by the page go to a dead loopback port, never to a real server.
-    app_->config.server = "custom";
-    app_->config.custom_http = "http://127.0.0.1:9";
+    home_ = std::make_unique<testing::AppHome>("drills-frame", 100s);
+    app_ = &home_->app();
+    app_->route = Route::Drills;
     app_->config.token = api::TokenSave{"t-guest", "guest", "u1", std::nullopt};
   }
   void TearDown() override {
-    app_.reset();
-    fs::remove_all(dir_);
-    for (const char* v : {"QUARRO_CONFIG_DIR", "QUARRO_KEY_DIR"}) ::unsetenv(v);
+    app_ = nullptr;
+    home_.reset();
   }
 
   // Route 5 in a window of the page's size.
@@ -106,9 +99,8 @@ class DrillsFrameTest : public ::testing::Test {
     return task_->commands;
   }
 
-  fs::path dir_;
-  std::shared_ptr<Instant> now_;
-  std::unique_ptr<DesktopApp> app_;
+  std::unique_ptr<testing::AppHome> home_;
+  DesktopApp* app_ = nullptr;
   std::unique_ptr<SessionTaskEnds> task_;
 };
 
@@ -150,9 +142,9 @@ TEST_F(DrillsFrameTest, DrillTableStatesFromWaitingToGraded) {
   d.question_started = app_->now();
   draw(2);  // dealing, no legal set yet
   app_->drill->legal = facing_bet();
-  *now_ += 700ms;
+  home_->advance(700ms);
   draw(2);  // dealing with the legal set: still no answer bar
-  *now_ += 1000ms;
+  home_->advance(1000ms);
   draw(2);  // asked
   app_->drill->chosen = "跟注 90";
   draw(2);  // answer sent, buttons greyed
@@ -231,7 +223,7 @@ TEST_F(DrillsFrameTest, ScriptedPressAnswersThroughTheBarOnceItIsShown) {
   draw(2);
   EXPECT_FALSE(app_->drill->chosen) << "no answer while the cards are dealt";
   EXPECT_TRUE(sent.drain().empty());
-  *now_ += 1500ms;
+  home_->advance(1500ms);
   draw(2);
   EXPECT_EQ(app_->drill->chosen, "跟注 90") << "the table stores the button's text";
   std::vector<SessionCommand> commands = sent.drain();

@@ -5,8 +5,8 @@
 #include <limits>
 
 #include "ui/pages/drills/drills_logic.hpp"
-#include "ui/table_logic.hpp"
-#include "ui/theme.hpp"
+#include "ui/pages/table/table_logic.hpp"
+#include "ui/kit/theme.hpp"
 
 namespace quarro::ui {
 namespace {

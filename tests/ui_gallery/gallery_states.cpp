@@ -2,7 +2,7 @@
 
 #include "game/summary.hpp"
 #include "game/table.hpp"
-#include "ui/theme.hpp"
+#include "ui/kit/theme.hpp"
 
 namespace quarro::testing {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/app.hpp"
+#include "ui/state/app.hpp"
 
 namespace quarro::testing {
 

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "gallery_states.hpp"
-#include "ui/app.hpp"
-#include "ui/gui.hpp"
-#include "ui/theme.hpp"
+#include "ui/state/app.hpp"
+#include "ui/kit/gui.hpp"
+#include "ui/kit/theme.hpp"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "api/config.hpp"
 #include "gallery_states.hpp"
-#include "ui/theme.hpp"
+#include "ui/kit/theme.hpp"
 
 namespace quarro::testing {
 

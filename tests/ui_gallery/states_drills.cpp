@@ -1,7 +1,7 @@
 #include <chrono>
 
 #include "gallery_states.hpp"
-#include "ui/theme.hpp"
+#include "ui/kit/theme.hpp"
 
 namespace quarro::testing {
 

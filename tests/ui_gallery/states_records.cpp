@@ -6,7 +6,7 @@
 #include "game/summary.hpp"
 #include "gallery_states.hpp"
 #include "handhistory/hand_history.hpp"
-#include "ui/theme.hpp"
+#include "ui/kit/theme.hpp"
 
 namespace quarro::testing {
 

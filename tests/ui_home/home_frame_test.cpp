@@ -8,10 +8,11 @@
 #include <memory>
 
 #include "json/json.hpp"
-#include "session/session_types.hpp"
-#include "ui/app.hpp"
-#include "ui/home.hpp"
-#include "ui/theme.hpp"
+#include "proto/session_types.hpp"
+#include "ui/state/app.hpp"
+#include "ui/pages/home/home.hpp"
+#include "ui/kit/theme.hpp"
+#include "ui_common/app_home.hpp"
 #include "ui_common/headless_imgui.hpp"
 
 namespace quarro::ui {
@@ -25,17 +26,12 @@ class HomeFrameTest : public ::testing::Test {
   static void TearDownTestSuite() { quarro::testing::destroy_headless_imgui(); }
 
   void SetUp() override {
-    char tmpl[] = "/tmp/quarro-home-frame-XXXXXX";
-    dir_ = ::mkdtemp(tmpl);
-    ::setenv("QUARRO_CONFIG_DIR", (dir_ / "config").c_str(), 1);
-    ::setenv("QUARRO_KEY_DIR", (dir_ / "key").c_str(), 1);
-    app_ = std::make_unique<DesktopApp>(false, [] { return Instant{}; }, false);
+    home_ = std::make_unique<testing::AppHome>("home-frame", std::chrono::seconds(0));
+    app_ = &home_->app();
   }
   void TearDown() override {
-    app_.reset();
-    fs::remove_all(dir_);
-    ::unsetenv("QUARRO_CONFIG_DIR");
-    ::unsetenv("QUARRO_KEY_DIR");
+    app_ = nullptr;
+    home_.reset();
   }
 
   void draw_frames(int frames = 2) {
@@ -55,8 +51,8 @@ class HomeFrameTest : public ::testing::Test {
 
   static json::Value parse(const char* text) { return *json::parse(text); }
 
-  fs::path dir_;
-  std::unique_ptr<DesktopApp> app_;
+  std::unique_ptr<testing::AppHome> home_;
+  DesktopApp* app_ = nullptr;
 };
 
 TEST_F(HomeFrameTest, ConnectingWithNothingCached) {
@@ -68,7 +64,7 @@ TEST_F(HomeFrameTest, ConnectingWithNothingCached) {
 
 TEST_F(HomeFrameTest, FocusPlanAndInsightSummary) {
   app_->me = api::MeInfo{"pseudo-abcd1234", std::nullopt, std::nullopt};
-  app_->overview_json = parse(R"({"total":120,"avg_ev_loss_bb":12.5,"top_leaks":[["passive_line",3]]})");
+  app_->overview = api::read_overview_answer(parse(R"({"total":120,"avg_ev_loss_bb":12.5,"top_leaks":[["passive_line",3]]})"));
   api::TodayJson today;
   today.focus = api::TodayFocus{};
   today.focus->label = "被动跟注";
@@ -81,13 +77,13 @@ TEST_F(HomeFrameTest, FocusPlanAndInsightSummary) {
 
 TEST_F(HomeFrameTest, StartBranchFromDiagnosisWithRunningSession) {
   app_->me = api::MeInfo{"u1", std::nullopt, std::nullopt};
-  app_->overview_json = parse(R"({"avg_ev_loss_bb":1})");
-  app_->diagnosis_json = parse(R"({"top3":[{"street":"flop","label":"c-bet","ev_loss_bb100":8,"n":9}]})");
+  app_->overview = api::read_overview_answer(parse(R"({"avg_ev_loss_bb":1})"));
+  app_->diagnosis = api::read_diagnosis(parse(R"({"top3":[{"street":"flop","label":"c-bet","ev_loss_bb100":8,"n":9}]})"));
   app_->session = make_session_channels().first;
   draw_frames();
   app_->session.reset();
   draw_frames();
-  app_->overview_json = parse(R"({"total":5,"top_leaks":[["over_fold"]]})");
+  app_->overview = api::read_overview_answer(parse(R"({"total":5,"top_leaks":[["over_fold"]]})"));
   draw_frames();
   EXPECT_EQ(app_->route, Route::Home);
 }

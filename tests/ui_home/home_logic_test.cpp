@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "json/json.hpp"
-#include "ui/home_logic.hpp"
+#include "ui/pages/home/home_logic.hpp"
 
 namespace quarro::ui {
 namespace {
@@ -179,8 +179,8 @@ TEST(HomeStart, FirstMatchingCaseDecides) {
       {"no diagnosis, account known", false, std::nullopt, true, "开始今天的训练", std::nullopt, Go::StartGame},
   };
   for (const Case& c : cases) {
-    std::optional<json::Value> diagnosis;
-    if (c.diagnosis) diagnosis = parse(*c.diagnosis);
+    std::optional<api::Diagnosis> diagnosis;
+    if (c.diagnosis) diagnosis = api::read_diagnosis(parse(*c.diagnosis));
     StartChoice got = start_choice(c.session, diagnosis, c.me);
     EXPECT_EQ(got.label, c.label) << c.name;
     EXPECT_EQ(got.note, c.note) << c.name;
@@ -232,8 +232,8 @@ TEST(HomeInsight, BranchesOfTheCard) {
        K::Summary, "最近 40 个决策 · 平均 EV 损失 20bb/百手", std::string("主要漏项:被动跟注(出现 3 次)"), false},
   };
   for (const Case& c : cases) {
-    std::optional<json::Value> overview;
-    if (c.overview) overview = parse(*c.overview);
+    std::optional<api::OverviewAnswer> overview;
+    if (c.overview) overview = api::read_overview_answer(parse(*c.overview));
     InsightView v = insight_view(overview, c.leak, c.today);
     EXPECT_EQ(v.kind, c.kind) << c.name;
     EXPECT_EQ(v.summary, c.summary) << c.name;

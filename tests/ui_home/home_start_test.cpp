@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "session/session_types.hpp"
-#include "ui/app.hpp"
-#include "ui/home.hpp"
+#include "proto/session_types.hpp"
+#include "ui/state/app.hpp"
+#include "ui/pages/home/home.hpp"
 #include "ui_common/app_home.hpp"
 
 namespace quarro::ui {

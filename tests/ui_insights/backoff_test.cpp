@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "standin_app.hpp"
-#include "ui/request_actions.hpp"
-#include "ui/request_backoff.hpp"
+#include "ui/flows/request_actions.hpp"
+#include "ui/flows/request_backoff.hpp"
 
 namespace quarro::ui {
 namespace {
@@ -67,7 +67,7 @@ class FailingServer : public quarro::testing::StandinAppTest, public ::testing::
 TEST_P(FailingServer, GetsAFewRequestsAMinuteAndAnswersAgainAfterRecovery) {
   log_in();
   const FailingPage& page = GetParam();
-  app_->overview_json.reset();  // the account answer asked for it
+  app_->overview.reset();  // the account answer asked for it
   for (const auto& p : page.paths) server_.set_error("GET", p, 503, "maintenance");
   app_->route = page.route;
   // A minute of frames, 50 ms apart. Each reply arrives before the next frame.

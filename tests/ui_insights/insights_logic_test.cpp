@@ -9,7 +9,7 @@
 
 #include "api/answers.hpp"
 #include "ui/pages/insights/insights_logic.hpp"
-#include "ui/theme.hpp"
+#include "ui/kit/theme.hpp"
 
 namespace quarro::ui {
 namespace {

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "standin_app.hpp"
-#include "ui/pages.hpp"
+#include "ui/frame/pages.hpp"
 #include "ui/pages/progress/progress_page.hpp"
-#include "ui/theme.hpp"
+#include "ui/kit/theme.hpp"
 
 namespace quarro::ui {
 namespace {
@@ -49,7 +49,7 @@ class PagesFrame : public quarro::testing::StandinAppTest, public ::testing::Wit
 
 TEST_P(PagesFrame, EachPageDrawsWithItsAnswers) {
   log_in();
-  app_->overview_json.reset();
+  app_->overview.reset();
   for (const auto& [path, body] : empty_answers()) {
     if (GetParam() == Answers::empty) server_.set_answer("GET", path, 200, body);
     if (GetParam() == Answers::failing) server_.set_error("GET", path, 503, "maintenance");
@@ -68,7 +68,7 @@ TEST_P(PagesFrame, EachPageDrawsWithItsAnswers) {
       EXPECT_FALSE(app_->leak_map->cells.empty());
       EXPECT_FALSE(app_->weekly->leaks_resolved.empty());
       EXPECT_GE(app_->rating_history->events.size(), 2u);
-      EXPECT_TRUE(app_->leak_trend_json && app_->overview_json && app_->rating_json);
+      EXPECT_TRUE(app_->leak_trend && app_->overview && app_->rating);
       break;
     case Answers::empty:
       ASSERT_TRUE(app_->street_stats && app_->leak_map && app_->weekly && app_->rating_history && app_->benchmark);
@@ -80,7 +80,7 @@ TEST_P(PagesFrame, EachPageDrawsWithItsAnswers) {
       break;
     case Answers::failing:
       EXPECT_FALSE(app_->street_stats || app_->leak_map || app_->weekly || app_->rating_history || app_->benchmark ||
-                   app_->overview_json || app_->rating_json || app_->leak_trend_json);
+                   app_->overview || app_->rating || app_->leak_trend);
       EXPECT_TRUE(app_->toasts.empty()) << "a failed data request shows no message";
       break;
   }

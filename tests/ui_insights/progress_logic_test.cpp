@@ -10,7 +10,7 @@
 #include "api/answers.hpp"
 #include "api/config.hpp"
 #include "ui/pages/progress/progress_logic.hpp"
-#include "ui/theme.hpp"
+#include "ui/kit/theme.hpp"
 
 namespace quarro::ui {
 namespace {

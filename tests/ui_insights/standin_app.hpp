@@ -14,9 +14,10 @@
 
 #include "api/requests.hpp"
 #include "support/standin.hpp"
-#include "ui/api_results.hpp"
-#include "ui/app.hpp"
-#include "ui/pages.hpp"
+#include "ui/flows/api_results.hpp"
+#include "ui/state/app.hpp"
+#include "ui/frame/pages.hpp"
+#include "ui_common/app_home.hpp"
 #include "ui_common/headless_imgui.hpp"
 
 namespace quarro::testing {
@@ -28,26 +29,18 @@ class StandinAppTest : public ::testing::Test {
 
   void SetUp() override {
     ASSERT_TRUE(server_.start(0)) << server_.error();
-    char tmpl[] = "/tmp/quarro-insights-XXXXXX";
-    dir_ = ::mkdtemp(tmpl);
-    ::setenv("QUARRO_CONFIG_DIR", (dir_ / "config").c_str(), 1);
-    ::setenv("QUARRO_KEY_DIR", (dir_ / "key").c_str(), 1);
-    now_ = std::make_shared<ui::Instant>(ui::Instant{} + std::chrono::seconds(1000));
-    auto clock = now_;
-    app_ = std::make_unique<ui::DesktopApp>(false, [clock] { return *clock; }, false);
+    home_ = std::make_unique<AppHome>("insights", std::chrono::seconds(1000));
+    app_ = &home_->app();
     app_->config.law_confirmed = true;
-    app_->config.server = "custom";
     app_->config.custom_http = server_.base_url();
   }
   void TearDown() override {
-    app_.reset();
+    app_ = nullptr;
+    home_.reset();
     server_.stop();
-    std::filesystem::remove_all(dir_);
-    ::unsetenv("QUARRO_CONFIG_DIR");
-    ::unsetenv("QUARRO_KEY_DIR");
   }
 
-  void advance(std::chrono::milliseconds d) { *now_ += d; }
+  void advance(std::chrono::milliseconds d) { home_->advance(d); }
 
   // Waits (in real time) until no request is in flight, applying replies as they come.
   bool settle(std::chrono::seconds limit = std::chrono::seconds(10)) {
@@ -91,9 +84,8 @@ class StandinAppTest : public ::testing::Test {
   }
 
   standin::StandinServer server_;
-  std::filesystem::path dir_;
-  std::shared_ptr<ui::Instant> now_;
-  std::unique_ptr<ui::DesktopApp> app_;
+  std::unique_ptr<AppHome> home_;
+  ui::DesktopApp* app_ = nullptr;
 };
 
 }  // namespace quarro::testing

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 #include <imgui.h>
 
-#include "ui/theme.hpp"
+#include "ui/kit/theme.hpp"
 #include "ui_common/headless_imgui.hpp"
 
 namespace quarro::ui {

@@ -3,11 +3,11 @@
 
 #include <chrono>
 
-#include "ui/card_painter.hpp"
-#include "ui/routes.hpp"
-#include "ui/theme.hpp"
-#include "ui/toasts.hpp"
-#include "ui/widgets_logic.hpp"
+#include "ui/kit/card_painter.hpp"
+#include "ui/state/routes.hpp"
+#include "ui/kit/theme.hpp"
+#include "ui/kit/toasts.hpp"
+#include "ui/kit/widgets_logic.hpp"
 
 using namespace quarro::ui;
 using namespace std::chrono_literals;

@@ -11,10 +11,10 @@
 #include <thread>
 
 #include "handhistory/hand_history.hpp"
-#include "ui/app.hpp"
+#include "ui/state/app.hpp"
 #include "ui/pages/review/real_hands_logic.hpp"
 #include "ui/pages/review/review_page.hpp"
-#include "ui/theme.hpp"
+#include "ui/kit/theme.hpp"
 
 namespace quarro::ui {
 namespace {

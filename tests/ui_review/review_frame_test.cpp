@@ -13,11 +13,12 @@
 #include "game/hand_files.hpp"
 #include "game/table.hpp"
 #include "handhistory/hand_history.hpp"
-#include "ui/app.hpp"
-#include "ui/pages.hpp"
+#include "ui/state/app.hpp"
+#include "ui/frame/pages.hpp"
 #include "ui/pages/review/review_page.hpp"
 #include "ui/pages/summary/summary_page.hpp"
-#include "ui/theme.hpp"
+#include "ui_common/app_home.hpp"
+#include "ui/kit/theme.hpp"
 #include "ui_common/headless_imgui.hpp"
 #include "ui_review/review_fixture.hpp"
 
@@ -34,18 +35,14 @@ class ReviewFrameTest : public ::testing::Test {
   static void TearDownTestSuite() { quarro::testing::destroy_headless_imgui(); }
 
   void SetUp() override {
-    char tmpl[] = "/tmp/quarro-review-frame-XXXXXX";
-    dir_ = ::mkdtemp(tmpl);
-    ::setenv("QUARRO_CONFIG_DIR", (dir_ / "config").c_str(), 1);
-    ::setenv("QUARRO_KEY_DIR", (dir_ / "key").c_str(), 1);
+    home_ = std::make_unique<testing::AppHome>("review-frame", std::chrono::seconds(0));
+    dir_ = home_->dir();
     fs::create_directories(dir_ / "config");
-    app_ = std::make_unique<DesktopApp>(false, [] { return Instant{}; }, false);
+    app_ = &home_->app();
   }
   void TearDown() override {
-    app_.reset();
-    fs::remove_all(dir_);
-    ::unsetenv("QUARRO_CONFIG_DIR");
-    ::unsetenv("QUARRO_KEY_DIR");
+    app_ = nullptr;
+    home_.reset();
   }
 
   void draw_frames(int frames = 2, ImVec2 size = ImVec2(1000, 780)) {
@@ -67,8 +64,9 @@ class ReviewFrameTest : public ::testing::Test {
   }
   fs::path sessions() const { return dir_ / "config" / "sessions"; }
 
+  std::unique_ptr<testing::AppHome> home_;
   fs::path dir_;
-  std::unique_ptr<DesktopApp> app_;
+  DesktopApp* app_ = nullptr;
 };
 
 TEST_F(ReviewFrameTest, SummaryDrawsInEveryState) {

@@ -8,7 +8,7 @@
 #include "ui/pages/review/hand_review_logic.hpp"
 #include "ui/pages/review/review_logic.hpp"
 #include "ui/pages/summary/summary_logic.hpp"
-#include "ui/theme.hpp"
+#include "ui/kit/theme.hpp"
 
 namespace quarro::ui {
 namespace {

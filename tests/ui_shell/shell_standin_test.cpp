@@ -14,11 +14,12 @@
 #include "game/decisions.hpp"
 #include "game/session_files.hpp"
 #include "support/standin.hpp"
-#include "ui/api_results.hpp"
-#include "ui/app.hpp"
-#include "ui/game_actions.hpp"
-#include "ui/request_actions.hpp"
-#include "ui/session_events.hpp"
+#include "ui/flows/api_results.hpp"
+#include "ui/state/app.hpp"
+#include "ui/flows/game_actions.hpp"
+#include "ui/flows/request_actions.hpp"
+#include "ui/flows/session_events.hpp"
+#include "ui_common/app_home.hpp"
 
 using namespace quarro;
 using namespace quarro::ui;
@@ -31,21 +32,16 @@ class ShellStandinTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(server_.start(0)) << server_.error();
-    char tmpl[] = "/tmp/quarro-shell-standin-XXXXXX";
-    dir_ = ::mkdtemp(tmpl);
-    ::setenv("QUARRO_CONFIG_DIR", (dir_ / "config").c_str(), 1);
-    ::setenv("QUARRO_KEY_DIR", (dir_ / "key").c_str(), 1);
-    app_ = std::make_unique<DesktopApp>(false, NowFn{}, false);
+    home_ = std::make_unique<quarro::testing::AppHome>("shell-standin", NowFn{});
+    app_ = &home_->app();
     app_->config.law_confirmed = true;
     app_->config.server = "custom";
     app_->config.custom_http = server_.base_url();
   }
   void TearDown() override {
-    app_.reset();
+    app_ = nullptr;
+    home_.reset();
     server_.stop();
-    fs::remove_all(dir_);
-    ::unsetenv("QUARRO_CONFIG_DIR");
-    ::unsetenv("QUARRO_KEY_DIR");
   }
 
   // One frame's worth of the update without drawing: answers, session events, the paced queue.
@@ -70,8 +66,8 @@ class ShellStandinTest : public ::testing::Test {
   }
 
   standin::StandinServer server_;
-  fs::path dir_;
-  std::unique_ptr<DesktopApp> app_;
+  std::unique_ptr<quarro::testing::AppHome> home_;
+  DesktopApp* app_ = nullptr;
 };
 
 }  // namespace

@@ -11,14 +11,15 @@
 #include "game/decisions.hpp"
 #include "game/event_builders.hpp"
 #include "game/table.hpp"
-#include "ui/api_results.hpp"
-#include "ui/app.hpp"
-#include "ui/dialogs.hpp"
-#include "ui/request_actions.hpp"
-#include "ui/server_errors.hpp"
-#include "ui/session_events.hpp"
-#include "ui/table_logic.hpp"
-#include "ui/theme.hpp"
+#include "ui/flows/api_results.hpp"
+#include "ui/state/app.hpp"
+#include "ui_common/app_home.hpp"
+#include "ui/chrome/dialogs.hpp"
+#include "ui/flows/request_actions.hpp"
+#include "api/server_errors.hpp"
+#include "ui/flows/session_events.hpp"
+#include "ui/pages/table/table_logic.hpp"
+#include "ui/kit/theme.hpp"
 
 using namespace quarro;
 using namespace quarro::ui;
@@ -30,27 +31,18 @@ namespace {
 class ShellTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/quarro-shell-XXXXXX";
-    dir_ = ::mkdtemp(tmpl);
-    ::setenv("QUARRO_CONFIG_DIR", (dir_ / "config").c_str(), 1);
-    ::setenv("QUARRO_KEY_DIR", (dir_ / "key").c_str(), 1);
-    now_ = std::make_shared<Instant>(Instant{} + 1000s);
-    auto clock = now_;
-    app_ = std::make_unique<DesktopApp>(false, [clock] { return *clock; }, false);
-    app_->config.law_confirmed = true;
     // Requests started by the handler go to a dead loopback port, never to a real server.
-    app_->config.server = "custom";
-    app_->config.custom_http = "http://127.0.0.1:9";
+    home_ = std::make_unique<quarro::testing::AppHome>("shell", 1000s);
+    app_ = &home_->app();
+    app_->config.law_confirmed = true;
     reset_table(app_->table, 6);
   }
   void TearDown() override {
-    app_.reset();
-    fs::remove_all(dir_);
-    ::unsetenv("QUARRO_CONFIG_DIR");
-    ::unsetenv("QUARRO_KEY_DIR");
+    app_ = nullptr;
+    home_.reset();
   }
-  void advance(std::chrono::milliseconds d) { *now_ += d; }
-  Instant now() const { return *now_; }
+  void advance(std::chrono::milliseconds d) { home_->advance(d); }
+  Instant now() const { return home_->now(); }
 
   void event(GameEvent e) { handle_session_event(*app_, SessionEvent{SessionEvent::Event{std::move(e), 0}}); }
   void turn(LegalSet legal) { handle_session_event(*app_, SessionEvent{SessionEvent::YourTurn{legal}}); }
@@ -59,9 +51,8 @@ class ShellTest : public ::testing::Test {
   }
   const Toast& last_toast() const { return app_->toasts.back(); }
 
-  fs::path dir_;
-  std::shared_ptr<Instant> now_;
-  std::unique_ptr<DesktopApp> app_;
+  std::unique_ptr<quarro::testing::AppHome> home_;
+  DesktopApp* app_ = nullptr;
 };
 
 namespace tb = quarro::testing;
@@ -353,7 +344,7 @@ TEST_F(ShellTest, RatingChangesShowANoticeOnlyFromOnePoint) {
 
   on_api_result(*app_, api::ApiKind::Rating, json::Value{{"rating", "high"}});
   EXPECT_EQ(app_->config.last_rating_seen, 1490.0);
-  EXPECT_TRUE(app_->rating_json->contains("rating"));
+  EXPECT_TRUE(app_->rating.has_value());  // the answer is kept, its text rating read as none
 }
 
 TEST_F(ShellTest, MetaAnswerGivesClientInfoAndBanner) {
@@ -457,17 +448,17 @@ TEST_F(ShellTest, InitialRatingLabelsAndTopLeak) {
   app_->config.level = "pro";
   EXPECT_EQ(initial_rating_label(app_->config).second, 0x8B97A6u);
 
-  app_->overview_json = json::Value{{"top_leaks", json::Value::array({json::Value::array({"跟注过多", 12})})}};
+  app_->overview = api::read_overview_answer(json::Value{{"top_leaks", json::Value::array({json::Value::array({"跟注过多", 12})})}});
   auto leak = today_top_leak(*app_);
   ASSERT_TRUE(leak);
   EXPECT_EQ(leak->text, "跟注过多");
   EXPECT_EQ(leak->count, 12u);
-  app_->overview_json = json::Value{{"top_leaks", json::Value::array({json::Value::array({3, -1})})}};
+  app_->overview = api::read_overview_answer(json::Value{{"top_leaks", json::Value::array({json::Value::array({3, -1})})}});
   leak = today_top_leak(*app_);
   ASSERT_TRUE(leak);
   EXPECT_EQ(leak->text, "");
   EXPECT_FALSE(leak->count);
-  app_->overview_json = json::Value{{"top_leaks", json::Value::array()}};
+  app_->overview = api::read_overview_answer(json::Value{{"top_leaks", json::Value::array()}});
   EXPECT_FALSE(today_top_leak(*app_));
 }
 

@@ -7,9 +7,10 @@
 #include <vector>
 
 #include "game/decisions.hpp"
-#include "session/session_types.hpp"
-#include "ui/app.hpp"
-#include "ui/table.hpp"
+#include "proto/session_types.hpp"
+#include "ui/state/app.hpp"
+#include "ui/pages/table/table.hpp"
+#include "ui_common/app_home.hpp"
 
 namespace quarro::ui {
 namespace {
@@ -20,24 +21,15 @@ namespace fs = std::filesystem;
 class TableActionTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/quarro-table-XXXXXX";
-    dir_ = ::mkdtemp(tmpl);
-    ::setenv("QUARRO_CONFIG_DIR", (dir_ / "config").c_str(), 1);
-    ::setenv("QUARRO_KEY_DIR", (dir_ / "key").c_str(), 1);
-    ::setenv("XDG_DATA_HOME", (dir_ / "data").c_str(), 1);
-    ::setenv("XDG_CACHE_HOME", (dir_ / "cache").c_str(), 1);
-    app_ = std::make_unique<DesktopApp>(false, [] { return Instant{}; }, false);
+    home_ = std::make_unique<testing::AppHome>("table", std::chrono::seconds(0));
+    app_ = &home_->app();
     reset_table(app_->table, 6);
     app_->table.hand_no = 3;
     app_->route = Route::Table;
   }
   void TearDown() override {
-    app_.reset();
-    fs::remove_all(dir_);
-    ::unsetenv("QUARRO_CONFIG_DIR");
-    ::unsetenv("QUARRO_KEY_DIR");
-    ::unsetenv("XDG_DATA_HOME");
-    ::unsetenv("XDG_CACHE_HOME");
+    app_ = nullptr;
+    home_.reset();
   }
 
   void connect() {
@@ -60,8 +52,8 @@ class TableActionTest : public ::testing::Test {
     return out;
   }
 
-  fs::path dir_;
-  std::unique_ptr<DesktopApp> app_;
+  std::unique_ptr<testing::AppHome> home_;
+  DesktopApp* app_ = nullptr;
   std::optional<SessionTaskEnds> task_;
 };
 

@@ -9,19 +9,20 @@
 #include <filesystem>
 #include <memory>
 
-#include "session/session_types.hpp"
-#include "ui/app.hpp"
-#include "ui/dialogs.hpp"
+#include "proto/session_types.hpp"
+#include "ui/state/app.hpp"
+#include "ui/chrome/dialogs.hpp"
 #include "ui/pages/table/table_layout.hpp"
-#include "ui/widgets.hpp"
+#include "ui/kit/widgets.hpp"
 #include <imgui_internal.h>
 #include <string_view>
 #include <map>
 #include <fstream>
 #include "api/config.hpp"
-#include "ui/theme.hpp"
-#include "ui/table.hpp"
-#include "ui/theme.hpp"
+#include "ui/kit/theme.hpp"
+#include "ui/pages/table/table.hpp"
+#include "ui/kit/theme.hpp"
+#include "ui_common/app_home.hpp"
 #include "ui_common/headless_imgui.hpp"
 
 namespace quarro::ui {
@@ -36,21 +37,13 @@ class TableFrameTest : public ::testing::Test {
   static void TearDownTestSuite() { quarro::testing::destroy_headless_imgui(); }
 
   void SetUp() override {
-    char tmpl[] = "/tmp/quarro-table-frame-XXXXXX";
-    dir_ = ::mkdtemp(tmpl);
-    ::setenv("QUARRO_CONFIG_DIR", (dir_ / "config").c_str(), 1);
-    ::setenv("QUARRO_KEY_DIR", (dir_ / "key").c_str(), 1);
-    ::setenv("XDG_DATA_HOME", (dir_ / "data").c_str(), 1);
-    ::setenv("XDG_CACHE_HOME", (dir_ / "cache").c_str(), 1);
-    now_ = std::make_shared<Instant>(Instant{} + 100s);
-    std::shared_ptr<Instant> clock = now_;
-    app_ = std::make_unique<DesktopApp>(false, [clock] { return *clock; }, false);
+    home_ = std::make_unique<testing::AppHome>("table-frame", 100s);
+    app_ = &home_->app();
     app_->route = Route::Table;
   }
   void TearDown() override {
-    app_.reset();
-    fs::remove_all(dir_);
-    for (const char* v : {"QUARRO_CONFIG_DIR", "QUARRO_KEY_DIR", "XDG_DATA_HOME", "XDG_CACHE_HOME"}) ::unsetenv(v);
+    app_ = nullptr;
+    home_.reset();
   }
 
   void panel(const char* id, ImVec2 pos, ImVec2 size, void (*body)(DesktopApp&)) {
@@ -103,7 +96,7 @@ class TableFrameTest : public ::testing::Test {
   void hero_turn(LegalSet legal) {
     app_->table.legal = legal;
     app_->table.acting_seat = 0;
-    app_->turn_started_at = *now_;
+    app_->turn_started_at = home_->now();
   }
 
   HandResult result(bool over) {
@@ -122,9 +115,8 @@ class TableFrameTest : public ::testing::Test {
     return r;
   }
 
-  fs::path dir_;
-  std::shared_ptr<Instant> now_;
-  std::unique_ptr<DesktopApp> app_;
+  std::unique_ptr<testing::AppHome> home_;
+  DesktopApp* app_ = nullptr;
 };
 
 TEST_F(TableFrameTest, EmptyTableBeforeTheFirstHand) {
@@ -157,7 +149,7 @@ TEST_F(TableFrameTest, BarWithoutRaiseRoomAndALateClock) {
   LegalSet legal;
   legal.can_check = true;
   hero_turn(legal);
-  *now_ += 40s;
+  home_->advance(40s);
   draw_frames();
   // A range of one amount (the server's max below its min) still draws its slider.
   legal.range = BetRange{500, 100};
@@ -181,11 +173,11 @@ TEST_F(TableFrameTest, AutoContinueFiresAfterItsDelay) {
   app_->table.hand_result = result(false);
   draw_frames(1);
   ASSERT_TRUE(app_->auto_next_since.has_value());
-  *now_ += 3499ms;
+  home_->advance(3499ms);
   draw_frames(1);
   EXPECT_TRUE(app_->table.hand_result.has_value());
   EXPECT_FALSE(task.commands.try_recv().has_value());
-  *now_ += 1ms;
+  home_->advance(1ms);
   draw_frames(1);
   EXPECT_FALSE(app_->table.hand_result.has_value());
   EXPECT_FALSE(app_->auto_next_since.has_value());
@@ -198,10 +190,10 @@ TEST_F(TableFrameTest, AutoContinueFiresAfterItsDelay) {
 TEST_F(TableFrameTest, OpenDialogHoldsTheAutoContinue) {
   deal_hand(6);
   app_->config.auto_continue = true;
-  app_->dialog = 12;
+  app_->dialog = DialogId::EndPractice;
   app_->table.hand_result = result(false);
   draw_frames(1);
-  *now_ += 10s;
+  home_->advance(10s);
   draw_frames(1);
   EXPECT_TRUE(app_->table.hand_result.has_value());
   EXPECT_FALSE(app_->auto_next_since.has_value());
@@ -212,7 +204,7 @@ TEST_F(TableFrameTest, SessionOverOpensTheSummaryByItself) {
   app_->config.auto_continue = true;
   app_->table.hand_result = result(true);
   draw_frames(1);
-  *now_ += 3500ms;
+  home_->advance(3500ms);
   draw_frames(1);
   EXPECT_EQ(app_->route, Route::Summary);
 }
@@ -220,7 +212,7 @@ TEST_F(TableFrameTest, SessionOverOpensTheSummaryByItself) {
 TEST_F(TableFrameTest, ResultWithoutAutoContinueWaits) {
   deal_hand(6);
   app_->table.hand_result = result(false);
-  *now_ += 60s;
+  home_->advance(60s);
   draw_frames(3);
   EXPECT_TRUE(app_->table.hand_result.has_value());
   EXPECT_FALSE(app_->auto_next_since.has_value());
@@ -264,7 +256,7 @@ TEST_F(WholeFrameTest, GuideScrollAreaIsNoTallerThanItsSections) {
   app_->config.law_confirmed = true;
   app_->route = Route::Home;
   ImGui::GetIO().DisplaySize = ImVec2(1280, 1400);
-  app_->dialog = 0;
+  app_->dialog = DialogId::GuideHome;
   frames(3);
   float height = 0;
   for (ImGuiWindow* w : ImGui::GetCurrentContext()->Windows) {
@@ -339,8 +331,8 @@ TEST_F(WholeFrameTest, ASettingThatCannotBeSavedIsSaidInAToast) {
   app_->config.law_confirmed = true;
   app_->route = Route::Home;
   // The configuration folder would have to be made inside a plain file.
-  std::ofstream(dir_ / "plain") << "x";
-  ::setenv("QUARRO_CONFIG_DIR", (dir_ / "plain" / "config").c_str(), 1);
+  std::ofstream(home_->dir() / "plain") << "x";
+  ::setenv("QUARRO_CONFIG_DIR", (home_->dir() / "plain" / "config").c_str(), 1);
   EXPECT_FALSE(api::save_config(app_->config));
   frames(1);
   ASSERT_FALSE(app_->toasts.empty());

@@ -11,9 +11,9 @@
 #include <memory>
 #include <string>
 
-#include "ui/app.hpp"
+#include "ui/state/app.hpp"
 #include "ui/pages/table/table_layout.hpp"
-#include "ui/table.hpp"
+#include "ui/pages/table/table.hpp"
 #include "ui_common/headless_imgui.hpp"
 
 namespace quarro::ui {

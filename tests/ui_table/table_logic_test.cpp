@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "ui/table_logic.hpp"
-#include "ui/theme.hpp"
+#include "ui/pages/table/table_logic.hpp"
+#include "ui/kit/theme.hpp"
 
 namespace quarro::ui {
 namespace {

@@ -20,7 +20,7 @@
 
 #include "platform/base64.hpp"
 #include "platform/installer.hpp"
-#include "ui/update.hpp"
+#include "update/update.hpp"
 
 namespace fs = std::filesystem;
 using namespace quarro;

@@ -9,10 +9,10 @@
 #include <optional>
 #include <memory>
 
-#include "ui/card_painter.hpp"
-#include "ui/gui.hpp"
-#include "ui/theme.hpp"
-#include "ui/widgets.hpp"
+#include "ui/kit/card_painter.hpp"
+#include "ui/kit/gui.hpp"
+#include "ui/kit/theme.hpp"
+#include "ui/kit/widgets.hpp"
 
 namespace {
 

@@ -8,29 +8,27 @@
 #include <memory>
 #include <string>
 
-#include "ui/app.hpp"
+#include "ui/state/app.hpp"
+#include "ui_common/app_home.hpp"
 
 namespace quarro::ui {
 
 class TempAppTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/quarro-wb-test-XXXXXX";
-    dir_ = ::mkdtemp(tmpl);
-    ::setenv("QUARRO_CONFIG_DIR", (dir_ / "config").c_str(), 1);
-    ::setenv("QUARRO_KEY_DIR", (dir_ / "key").c_str(), 1);
-    app_ = std::make_unique<DesktopApp>(false, NowFn{}, false);
+    home_ = std::make_unique<testing::AppHome>("wb-test", NowFn{});
+    dir_ = home_->dir();
+    app_ = &home_->app();
   }
   void TearDown() override {
-    app_.reset();
-    std::filesystem::remove_all(dir_);
-    ::unsetenv("QUARRO_CONFIG_DIR");
-    ::unsetenv("QUARRO_KEY_DIR");
+    app_ = nullptr;
+    home_.reset();
   }
   std::string last_toast() const { return app_->toasts.empty() ? "" : app_->toasts.back().text; }
 
+  std::unique_ptr<testing::AppHome> home_;
   std::filesystem::path dir_;
-  std::unique_ptr<DesktopApp> app_;
+  DesktopApp* app_ = nullptr;
 };
 
 }  // namespace quarro::ui

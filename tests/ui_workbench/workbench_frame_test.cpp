@@ -10,12 +10,12 @@
 #include <memory>
 
 #include "temp_app.hpp"
-#include "ui/app.hpp"
+#include "ui/state/app.hpp"
 #include "ui/pages/workbench/workbench_export.hpp"
 #include "ui/pages/workbench/workbench_logic.hpp"
 #include "ui/pages/workbench/workbench_page.hpp"
 #include "ui/pages/workbench/workbench_solve.hpp"
-#include "ui/theme.hpp"
+#include "ui/kit/theme.hpp"
 #include "ui_common/headless_imgui.hpp"
 
 namespace quarro::ui {

@@ -12,7 +12,7 @@
 
 #include "platform/save_dialog.hpp"
 #include "temp_app.hpp"
-#include "ui/app.hpp"
+#include "ui/state/app.hpp"
 #include "ui/pages/workbench/workbench_export.hpp"
 #include "ui/pages/workbench/workbench_logic.hpp"
 #include "workbench.hpp"

@@ -12,7 +12,7 @@
 #include <thread>
 
 #include "temp_app.hpp"
-#include "ui/app.hpp"
+#include "ui/state/app.hpp"
 #include "ui/pages/workbench/workbench_logic.hpp"
 #include "ui/pages/workbench/workbench_solve.hpp"
 #include "workbench.hpp"

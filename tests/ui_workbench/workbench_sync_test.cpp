@@ -12,11 +12,11 @@
 #include "game/archive.hpp"
 #include "support/standin.hpp"
 #include "temp_app.hpp"
-#include "ui/api_results.hpp"
-#include "ui/app.hpp"
+#include "ui/flows/api_results.hpp"
+#include "ui/state/app.hpp"
 #include "ui/pages/workbench/workbench_scenarios.hpp"
 #include "ui/pages/workbench/workbench_solve.hpp"
-#include "ui/request_actions.hpp"
+#include "ui/flows/request_actions.hpp"
 
 namespace quarro::ui {
 namespace {

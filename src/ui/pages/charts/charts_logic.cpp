@@ -6,7 +6,7 @@
 #include <fmt/format.h>
 
 #include "charts/hand_class.hpp"
-#include "ui/card_text.hpp"
+#include "ui/kit/card_text.hpp"
 
 namespace quarro::ui {
 
@@ -19,27 +19,6 @@ std::string replace_all(std::string text, std::string_view from, std::string_vie
 }
 
 // A JSON integer from 0 up; nothing for decimals, negatives and other kinds.
-std::optional<std::uint64_t> count_member(const json::Value& v, const char* key) {
-  const json::Value* m = json::member(v, key);
-  return m ? json::non_negative_integer(*m) : std::nullopt;
-}
-
-double number_member(const json::Value& v, const char* key) {
-  const json::Value* m = json::member(v, key);
-  return m && m->is_number() ? m->get<double>() : 0.0;
-}
-
-// statistics "charts" -> spot -> class, when each step is an object.
-const json::Value* stats_record(const json::Value* stats, const std::string& spot_key, const std::string& h) {
-  if (!stats) return nullptr;
-  const json::Value* charts = json::member(*stats, "charts");
-  if (!charts || !charts->is_object()) return nullptr;
-  const json::Value* spot = json::member(*charts, spot_key.c_str());
-  if (!spot || !spot->is_object()) return nullptr;
-  const json::Value* rec = json::member(*spot, h.c_str());
-  return rec && rec->is_object() ? rec : nullptr;
-}
-
 }  // namespace
 
 float chart_cell_size(float width) { return std::clamp((width - 24.0f) / 13.0f, 22.0f, 40.0f); }
@@ -137,28 +116,19 @@ std::string defense_summary(float t, float c) {
   return fmt::format("3bet {}% · 跟注 {}%", percent_text(t), percent_text(c));
 }
 
-std::optional<OwnRecord> own_record(const json::Value* stats, const std::string& spot_key, const std::string& h) {
-  const json::Value* rec = stats_record(stats, spot_key, h);
-  if (!rec) return std::nullopt;
-  auto n = count_member(*rec, "n");
-  if (!n || *n < 3) return std::nullopt;
-  OwnRecord r;
-  r.n = *n;
-  r.raise = count_member(*rec, "raise").value_or(0);
-  r.call = count_member(*rec, "call").value_or(0);
-  r.fold = count_member(*rec, "fold").value_or(0);
-  r.ev_loss = number_member(*rec, "ev_loss");
-  return r;
+std::optional<OwnRecord> own_record(const api::PreflopStats* stats, const std::string& spot_key, const std::string& h) {
+  const api::PreflopRecord* rec = stats ? stats->find(spot_key, h) : nullptr;
+  if (!rec || !rec->n || *rec->n < 3) return std::nullopt;
+  return OwnRecord{*rec->n, rec->raise, rec->call, rec->fold, rec->ev_loss};
 }
 
-bool own_play_deviates(const json::Value* stats, const std::string& spot_key, const std::string& h, bool defence,
+bool own_play_deviates(const api::PreflopStats* stats, const std::string& spot_key, const std::string& h, bool defence,
                        float chart_value) {
-  const json::Value* rec = stats_record(stats, spot_key, h);
-  if (!rec) return false;
-  auto n = count_member(*rec, "n");
-  if (!n || *n <= 2) return false;
-  double acted = number_member(*rec, "raise");
-  if (defence) acted += number_member(*rec, "call");
+  const api::PreflopRecord* rec = stats ? stats->find(spot_key, h) : nullptr;
+  if (!rec || !rec->n || *rec->n <= 2) return false;
+  const std::optional<std::uint64_t> n = rec->n;
+  double acted = rec->raise_amount;
+  if (defence) acted += rec->call_amount;
   const double rate = acted / static_cast<double>(*n);
   return std::fabs(rate - static_cast<double>(chart_value)) > 0.25;
 }

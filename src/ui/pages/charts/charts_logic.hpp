@@ -12,6 +12,7 @@
 
 #include "charts/asset.hpp"
 #include "charts/matrix.hpp"
+#include "api/answers.hpp"
 #include "json/json.hpp"
 #include "ui/pages/charts/charts_state.hpp"
 
@@ -73,10 +74,10 @@ struct OwnRecord {
   std::uint64_t n = 0, raise = 0, call = 0, fold = 0;
   double ev_loss = 0.0;
 };
-std::optional<OwnRecord> own_record(const json::Value* stats, const std::string& spot_key, const std::string& h);
+std::optional<OwnRecord> own_record(const api::PreflopStats* stats, const std::string& spot_key, const std::string& h);
 // The own rate is more than 0.25 away from the chart's value (opening: raise / n; defence:
 // (raise + call) / n against the larger of 3bet and call).
-bool own_play_deviates(const json::Value* stats, const std::string& spot_key, const std::string& h, bool defence,
+bool own_play_deviates(const api::PreflopStats* stats, const std::string& spot_key, const std::string& h, bool defence,
                        float chart_value);
 // "你的实际:..." and whether it is drawn red (the cell loses money).
 std::pair<std::string, bool> own_record_line(const OwnRecord& r);

@@ -12,10 +12,11 @@
 #include "charts/asset.hpp"
 #include "charts/chart_dir.hpp"
 #include "charts/hand_class.hpp"
-#include "ui/app.hpp"
+#include "ui/state/app.hpp"
 #include "ui/pages/charts/charts_logic.hpp"
-#include "ui/theme.hpp"
-#include "ui/widgets.hpp"
+#include "ui/kit/painted_button.hpp"
+#include "ui/kit/theme.hpp"
+#include "ui/kit/widgets.hpp"
 
 namespace quarro::ui {
 
@@ -37,17 +38,15 @@ ImVec2 measure_label(float size, const std::string& text) {
 // A button that shows whether it is the current choice. `id` keeps the widget apart from its text.
 bool toggle_button(const char* id, const std::string& text, bool selected, float size) {
   const ImVec2 ts = measure(size, text);
-  const ImVec2 box(ts.x + 20.0f, ts.y + 10.0f);
-  const ImVec2 p = ImGui::GetCursorScreenPos();
-  const bool clicked = ImGui::InvisibleButton(id, box);
-  const bool hovered = ImGui::IsItemHovered();
-  ImDrawList* dl = ImGui::GetWindowDrawList();
-  const ImVec2 q(p.x + box.x, p.y + box.y);
-  dl->AddRectFilled(p, q, rgb(selected ? colour::green : colour::dark_button), 7.0f);
-  dl->AddRect(p, q, hovered ? rgba(0xFFFFFF, 70) : rgb(colour::border), 7.0f, 0, 1.0f);
-  dl->AddText(font(size), size, ImVec2(p.x + 10.0f, p.y + 5.0f),
-              rgb(selected ? colour::text_on_green : colour::strong_text), text.c_str());
-  return clicked;
+  ButtonLook look;
+  look.text_size = size;
+  look.text = selected ? colour::text_on_green : colour::strong_text;
+  look.fill = selected ? colour::green : colour::dark_button;
+  look.border_width = 1.0f;
+  look.rounding = 7.0f;
+  look.hover_alpha = 70;
+  look.hover_over_border = true;
+  return look_button(id, text, ImVec2(ts.x + 20.0f, ts.y + 10.0f), look);
 }
 
 // A row of toggle buttons that wraps onto the next line; returns the index clicked.
@@ -237,7 +236,7 @@ TeachingSpot teaching_spot(const ChartPageState& s, const charts::Asset& asset, 
   return spot;
 }
 
-void teaching_grid_panel(ChartPageState& s, float cell_size, const TeachingSpot& spot, const json::Value* stats) {
+void teaching_grid_panel(ChartPageState& s, float cell_size, const TeachingSpot& spot, const api::PreflopStats* stats) {
   const charts::Asset& asset = charts::embedded_chart_asset();
   const float text_size = s.level == 2 ? 9.5f : 10.5f;
   chart_grid(s, cell_size, "teaching-grid", [&](ImDrawList* dl, int r, int c, ImVec2 p) {
@@ -265,7 +264,7 @@ void teaching_grid_panel(ChartPageState& s, float cell_size, const TeachingSpot&
              spot.defence ? "" : teaching_rate_text(asset, spot.key));
 }
 
-void teaching_explanation_panel(const ChartPageState& s, const TeachingSpot& spot, const json::Value* stats) {
+void teaching_explanation_panel(const ChartPageState& s, const TeachingSpot& spot, const api::PreflopStats* stats) {
   const charts::Asset& asset = charts::embedded_chart_asset();
   if (!s.selected_hand) {
     card_frame([] { wrapped_text_at(13.0f, rgb(colour::secondary_text), "点任意一格:看这手牌的标准打法与「为什么」"); });
@@ -319,7 +318,7 @@ void teaching_explanation_panel(const ChartPageState& s, const TeachingSpot& spo
   });
 }
 
-void teaching_view(ChartPageState& s, const json::Value* stats) {
+void teaching_view(ChartPageState& s, const api::PreflopStats* stats) {
   const charts::Asset& asset = charts::embedded_chart_asset();
   const std::vector<std::string> keys = sorted_defense_keys(asset);
   if (auto mode = toggle_row("chart-mode", {"开池范围", "防守范围"}, s.teaching_tab, 13.5f)) {
@@ -552,10 +551,10 @@ void range_charts_page(DesktopApp& app) {
   if (!s.matrix_index) s.calibre = 0;
   if (page_header(8, "翻前范围表", s.calibre == 0 ? "教学口径 v1 · 你的翻前决策会对照这张表评分" : "配置矩阵",
                   std::nullopt))
-    app.dialog = 8;
+    app.dialog = guide_dialog(Route::Charts);
   init_level_from_profile(s, app.config.level);
   const bool teaching = s.calibre == 0;
-  const std::optional<json::Value> stats = app.preflop_stats_json;
+  const std::optional<api::PreflopStats> stats = app.preflop_stats;
   std::optional<Route> go;
 
   ImGui::BeginChild("##page-scroll", ImVec2(0, 0), false);
@@ -576,13 +575,13 @@ void range_charts_page(DesktopApp& app) {
   });
   vgap(20.0f);
   ImGui::EndChild();
-  if (go) app.route = *go;
+  if (go) navigate(app, *go, PageEntry::Quiet);
 }
 
 void open_charts_on_hand(DesktopApp& app, std::optional<std::uint8_t> first, std::optional<std::uint8_t> second) {
   focus_chart_on_hand(app.chart_page, first, second);
   app.chart_page.loaded.retry_on_open();
-  app.route = Route::Charts;
+  navigate(app, Route::Charts, PageEntry::Quiet);
 }
 
 void open_charts_on_table_hand(DesktopApp& app) {

@@ -9,14 +9,14 @@
 #include <functional>
 
 #include "game/labels.hpp"
-#include "ui/app.hpp"
-#include "ui/game_actions.hpp"
+#include "ui/state/app.hpp"
+#include "ui/flows/game_actions.hpp"
 #include "ui/pages/drills/drills_logic.hpp"
 #include "ui/pages/charts/charts_page.hpp"
 #include "ui/pages/drills/drills_page.hpp"
-#include "ui/table.hpp"
-#include "ui/theme.hpp"
-#include "ui/widgets.hpp"
+#include "ui/pages/table/table.hpp"
+#include "ui/kit/theme.hpp"
+#include "ui/kit/widgets.hpp"
 
 namespace quarro::ui {
 
@@ -127,13 +127,9 @@ void drill_button_row(DesktopApp& app) {
 
 void drill_table_body(DesktopApp& app) {
   const DrillState& drill = *app.drill;
-  ImVec2 p = ImGui::GetCursorScreenPos();
-  ImVec2 avail = ImGui::GetContentRegionAvail();
-  if (avail.x < 1.0f || avail.y < 1.0f) return;
-  ImGui::Dummy(avail);
-  ImDrawList* dl = ImGui::GetWindowDrawList();
-  std::optional<Rect> felt = paint_table_felt(dl, Rect{p.x, p.y, p.x + avail.x, p.y + avail.y});
+  std::optional<Rect> felt = claim_table_felt();
   if (!felt) return;
+  ImDrawList* dl = ImGui::GetWindowDrawList();
 
   if (!drill.scene) {
     if (!drill.legal && !drill.answered) {

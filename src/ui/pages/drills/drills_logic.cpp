@@ -6,7 +6,7 @@
 #include <cmath>
 #include <limits>
 
-#include "ui/theme.hpp"
+#include "ui/kit/theme.hpp"
 #include "util/format.hpp"
 
 namespace quarro::ui {

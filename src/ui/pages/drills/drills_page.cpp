@@ -10,13 +10,13 @@
 #include <fmt/format.h>
 
 #include "game/labels.hpp"
-#include "ui/app.hpp"
-#include "ui/game_actions.hpp"
+#include "ui/state/app.hpp"
+#include "ui/flows/game_actions.hpp"
 #include "ui/pages/drills/drills_logic.hpp"
-#include "ui/request_actions.hpp"
-#include "ui/table.hpp"
-#include "ui/theme.hpp"
-#include "ui/widgets.hpp"
+#include "ui/flows/request_actions.hpp"
+#include "ui/pages/table/table.hpp"
+#include "ui/kit/theme.hpp"
+#include "ui/kit/widgets.hpp"
 
 namespace quarro::ui {
 
@@ -276,7 +276,7 @@ void drills_page(DesktopApp& app) {
   }
   ImGui::BeginChild("##page-scroll", ImVec2(0, 0), false);
   if (page_header(5, "专项训练", "服务端按场景模板排题,同场景换牌面防背答案;决策计入评级与热图", std::nullopt)) {
-    app.dialog = 5;
+    app.dialog = guide_dialog(Route::Drills);
   }
   drills_page_body(app);
   vgap(20);

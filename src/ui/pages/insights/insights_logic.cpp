@@ -5,8 +5,8 @@
 #include <fmt/format.h>
 
 #include "game/labels.hpp"
-#include "ui/theme.hpp"
-#include "ui/widgets_logic.hpp"
+#include "ui/kit/theme.hpp"
+#include "ui/kit/widgets_logic.hpp"
 #include "util/format.hpp"
 
 namespace quarro::ui {

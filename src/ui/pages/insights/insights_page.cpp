@@ -7,12 +7,12 @@
 
 #include "api/answers.hpp"
 #include "game/labels.hpp"
-#include "ui/app.hpp"
-#include "ui/home.hpp"
+#include "ui/state/app.hpp"
+#include "ui/pages/home/home.hpp"
 #include "ui/pages/insights/insights_logic.hpp"
-#include "ui/request_actions.hpp"
-#include "ui/theme.hpp"
-#include "ui/widgets.hpp"
+#include "ui/flows/request_actions.hpp"
+#include "ui/kit/theme.hpp"
+#include "ui/kit/widgets.hpp"
 #include "util/format.hpp"
 
 namespace quarro::ui {
@@ -21,10 +21,10 @@ using api::ApiKind;
 
 void insights_ask_again(DesktopApp& app) {
   if (!app.me) return;
-  request_kind_while_missing(app, !app.overview_json, ApiKind::Overview);
+  request_kind_while_missing(app, !app.overview, ApiKind::Overview);
   request_kind_while_missing(app, !app.street_stats, ApiKind::Heatmap);
-  request_kind_while_missing(app, !app.rating_json, ApiKind::Rating);
-  request_kind_while_missing(app, !app.leak_trend_json, ApiKind::LeakTrend);
+  request_kind_while_missing(app, !app.rating, ApiKind::Rating);
+  request_kind_while_missing(app, !app.leak_trend, ApiKind::LeakTrend);
 }
 
 namespace {
@@ -73,12 +73,12 @@ void overview_card(const DesktopApp& app) {
   card_frame([&] {
     card_title("决策总览");
     vgap(4);
-    if (!app.overview_json) {
+    if (!app.overview) {
       text_at(13.0f, rgb(colour::secondary_text), "正在加载…");
       return;
     }
     bool first = true;
-    for (const OverviewItem& item : overview_items(api::read_stats_overview(*app.overview_json))) {
+    for (const OverviewItem& item : overview_items(app.overview->stats)) {
       if (!first) ImGui::SameLine(0, 14);
       first = false;
       ImGui::BeginGroup();
@@ -155,11 +155,11 @@ void rating_card(DesktopApp& app) {
       }
     }
     vgap(4);
-    if (!app.rating_json) {
+    if (!app.rating) {
       text_at(13.0f, rgb(colour::secondary_text), "正在加载…");
       return;
     }
-    RatingCardView v = rating_card_view(api::read_rating_summary(*app.rating_json));
+    RatingCardView v = rating_card_view(*app.rating);
     text_at(22.0f, rgb(colour::amber), v.rating);
     hover_tooltip("段位分(Glicko):按每个决策与基准策略的偏离加权更新,和输赢无关;分数越高 = 决策越接近基准。");
     wrapped_text_at(12.0f, rgb(colour::secondary_text), v.detail);
@@ -264,8 +264,8 @@ void insights_page_body(DesktopApp& app) {
     const float left_w = 0.62f * w;
     const float right_w = w - left_w - 16.0f;
     card_column(left_w, [&] {
-      if (app.leak_trend_json) {
-        curve_card(api::read_leak_trend(*app.leak_trend_json));
+      if (app.leak_trend) {
+        curve_card(*app.leak_trend);
         vgap(10);
       }
       overview_card(app);

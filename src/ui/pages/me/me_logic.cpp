@@ -6,11 +6,11 @@
 #include "api/signin.hpp"
 #include "handhistory/text_scan.hpp"
 #include "platform/system_name.hpp"
-#include "ui/widgets_logic.hpp"
+#include "ui/kit/widgets_logic.hpp"
 
 namespace quarro::ui {
 
-bool google_login(const api::Config& config) { return config.token && config.token->kind == "supabase"; }
+bool google_login(const api::Config& config) { return api::is_hosted_auth_login(config.token); }
 
 ProfileLines profile_lines(const api::Config& config, const std::optional<api::MeInfo>& me) {
   ProfileLines lines;

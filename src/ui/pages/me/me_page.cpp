@@ -6,12 +6,12 @@
 #include <functional>
 
 #include "api/config.hpp"
-#include "ui/app.hpp"
-#include "ui/dialogs.hpp"
+#include "ui/state/app.hpp"
+#include "ui/chrome/dialogs.hpp"
 #include "ui/pages/me/me_logic.hpp"
-#include "ui/request_actions.hpp"
-#include "ui/theme.hpp"
-#include "ui/widgets.hpp"
+#include "ui/flows/request_actions.hpp"
+#include "ui/kit/theme.hpp"
+#include "ui/kit/widgets.hpp"
 
 namespace quarro::ui {
 

@@ -6,8 +6,8 @@
 #include <fmt/format.h>
 
 #include "game/labels.hpp"
-#include "ui/request_actions.hpp"
-#include "ui/theme.hpp"
+#include "ui/flows/request_actions.hpp"
+#include "ui/kit/theme.hpp"
 #include "util/format.hpp"
 
 namespace quarro::ui {

@@ -6,10 +6,10 @@
 #include <functional>
 
 #include "api/answers.hpp"
-#include "ui/app.hpp"
+#include "ui/state/app.hpp"
 #include "ui/pages/progress/progress_logic.hpp"
-#include "ui/theme.hpp"
-#include "ui/widgets.hpp"
+#include "ui/kit/theme.hpp"
+#include "ui/kit/widgets.hpp"
 
 namespace quarro::ui {
 
@@ -39,7 +39,7 @@ void medal(const TierFigures& figures) {
 
 void current_tier_card(const DesktopApp& app) {
   std::optional<api::RatingSummary> summary;
-  if (app.rating_json) summary = api::read_rating_summary(*app.rating_json);
+  if (app.rating) summary = *app.rating;
   const TierFigures figures = current_tier(app.rating_history, summary);
   card_frame([&] {
     card_title("当前段位");

@@ -6,7 +6,7 @@
 #include <fmt/format.h>
 
 #include "game/labels.hpp"
-#include "ui/theme.hpp"
+#include "ui/kit/theme.hpp"
 #include "util/format.hpp"
 
 namespace quarro::ui {

@@ -2,13 +2,13 @@
 
 #include <algorithm>
 
-#include "ui/app.hpp"
-#include "ui/card_painter.hpp"
-#include "ui/pages.hpp"
+#include "ui/state/app.hpp"
+#include "ui/kit/card_painter.hpp"
+#include "ui/state/navigation.hpp"
 #include "ui/pages/review/hand_review_logic.hpp"
 #include "ui/pages/review/review_page.hpp"
-#include "ui/theme.hpp"
-#include "ui/widgets.hpp"
+#include "ui/kit/theme.hpp"
+#include "ui/kit/widgets.hpp"
 #include "util/format.hpp"
 
 namespace quarro::ui {
@@ -125,14 +125,6 @@ const std::vector<HandRec>& review_hand_list(const DesktopApp& app) {
   return app.review_from_table ? app.table.hands : app.session_hands;
 }
 
-bool hand_review_enter(DesktopApp& app) {
-  if (app.route_param >= review_hand_list(app).size()) {
-    app.route = Route::Review;
-    return false;
-  }
-  return true;
-}
-
 void hand_review_body(DesktopApp& app) {
   const std::vector<HandRec>& list = review_hand_list(app);
   if (app.route_param >= list.size()) return;
@@ -153,9 +145,9 @@ void hand_review_body(DesktopApp& app) {
 void hand_review_back(DesktopApp& app) {
   if (app.review_from_table && !app.session_saved) {
     app.review_from_table = false;
-    app.route = Route::Table;
+    navigate(app, Route::Table, PageEntry::Quiet);
   } else {
-    app.route = Route::Review;
+    navigate(app, Route::Review, PageEntry::Quiet);
   }
 }
 

@@ -11,7 +11,7 @@
 #include "game/labels.hpp"
 #include "handhistory/hand_history.hpp"
 #include "range.hpp"
-#include "ui/theme.hpp"
+#include "ui/kit/theme.hpp"
 
 namespace quarro::ui {
 

@@ -2,14 +2,14 @@
 
 #include <algorithm>
 
-#include "ui/app.hpp"
-#include "ui/card_painter.hpp"
-#include "ui/card_text.hpp"
+#include "ui/state/app.hpp"
+#include "ui/kit/card_painter.hpp"
+#include "ui/kit/card_text.hpp"
 #include "ui/pages/review/real_hands_logic.hpp"
 #include "ui/pages/review/review_page.hpp"
-#include "ui/request_actions.hpp"
-#include "ui/theme.hpp"
-#include "ui/widgets.hpp"
+#include "ui/flows/request_actions.hpp"
+#include "ui/kit/theme.hpp"
+#include "ui/kit/widgets.hpp"
 #include "util/thread.hpp"
 
 namespace quarro::ui {

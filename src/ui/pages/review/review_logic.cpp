@@ -10,7 +10,7 @@
 #include "game/labels.hpp"
 #include "game/session_files.hpp"
 #include "game/summary.hpp"
-#include "ui/theme.hpp"
+#include "ui/kit/theme.hpp"
 #include "util/format.hpp"
 
 namespace quarro::ui {

@@ -5,11 +5,11 @@
 #include <algorithm>
 
 #include "game/session_files.hpp"
-#include "ui/app.hpp"
-#include "ui/home.hpp"
+#include "ui/state/app.hpp"
+#include "ui/pages/home/home.hpp"
 #include "ui/pages/review/review_logic.hpp"
-#include "ui/theme.hpp"
-#include "ui/widgets.hpp"
+#include "ui/kit/theme.hpp"
+#include "ui/kit/widgets.hpp"
 #include "util/format.hpp"
 
 namespace quarro::ui {
@@ -169,7 +169,7 @@ void review_choose_session(DesktopApp& app) {
 void open_review_hand(DesktopApp& app, std::uint32_t hand_no, std::size_t row) {
   app.review_from_table = false;
   app.route_param = drill_row_target(app.session_hands, hand_no, row);
-  app.route = Route::HandReview;
+  navigate(app, Route::HandReview, PageEntry::Quiet);
 }
 
 void review_page_body(DesktopApp& app) {
@@ -188,7 +188,7 @@ void review_page_body(DesktopApp& app) {
     vgap(10);
     drill_down(app, hands);
     vgap(10);
-    if (secondary_button("← 回小结", 0.2f)) app.route = Route::Summary;
+    if (secondary_button("← 回小结", 0.2f)) navigate(app, Route::Summary, PageEntry::Quiet);
   });
 }
 

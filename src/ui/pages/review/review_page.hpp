@@ -32,9 +32,6 @@ void open_review_hand(DesktopApp& app, std::uint32_t hand_no, std::size_t row);
 // The hands the single-hand review indexes: the running game's when it was opened from the table,
 // else those of the session the summary and the review centre show.
 const std::vector<HandRec>& review_hand_list(const DesktopApp& app);
-// The single-hand review; false when the route parameter is outside the list (the route then
-// becomes the review centre and nothing is drawn).
-bool hand_review_enter(DesktopApp& app);
 void hand_review_body(DesktopApp& app);
 
 // "← 返回": back to the running game when the review was opened from its table, else the review

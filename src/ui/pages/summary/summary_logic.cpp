@@ -6,7 +6,7 @@
 #include <fmt/format.h>
 
 #include "ui/pages/review/hand_review_logic.hpp"
-#include "ui/theme.hpp"
+#include "ui/kit/theme.hpp"
 #include "util/format.hpp"
 
 namespace quarro::ui {
@@ -23,7 +23,7 @@ std::vector<SummaryTile> summary_tiles(const SessionSummary& s) {
   };
 }
 
-bool shows_guest_card(const std::optional<api::TokenSave>& login) { return !login || login->kind != "supabase"; }
+bool shows_guest_card(const std::optional<api::TokenSave>& login) { return !api::is_hosted_auth_login(login); }
 
 std::string baseline_gates_tooltip(const api::BaselineInfo& info) {
   return fmt::format(

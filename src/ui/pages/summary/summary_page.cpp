@@ -4,14 +4,14 @@
 
 #include <algorithm>
 
-#include "ui/app.hpp"
-#include "ui/dialogs.hpp"
-#include "ui/home.hpp"
-#include "ui/pages.hpp"
+#include "ui/state/app.hpp"
+#include "ui/chrome/dialogs.hpp"
+#include "ui/pages/home/home.hpp"
+#include "ui/state/navigation.hpp"
 #include "ui/pages/summary/summary_logic.hpp"
-#include "ui/request_actions.hpp"
-#include "ui/theme.hpp"
-#include "ui/widgets.hpp"
+#include "ui/flows/request_actions.hpp"
+#include "ui/kit/theme.hpp"
+#include "ui/kit/widgets.hpp"
 
 namespace quarro::ui {
 
@@ -173,10 +173,10 @@ void action_row(DesktopApp& app) {
     again = secondary_button("再来一局", w / std::max(available_width(), 1.0f));
   }
   if (review) {
-    app.route = Route::Review;
+    navigate(app, Route::Review, PageEntry::Quiet);
   } else if (home) {
     request_overview(app);
-    app.route = Route::Home;
+    navigate(app, Route::Home, PageEntry::Quiet);
   } else if (again) {
     home_start_game(app);
   }
@@ -190,7 +190,7 @@ void open_summary_hand(DesktopApp& app, std::uint32_t hand_no) {
   if (!index) return;
   app.review_from_table = false;
   app.route_param = *index;
-  app.route = Route::HandReview;
+  navigate(app, Route::HandReview, PageEntry::Quiet);
 }
 
 void summary_page_body(DesktopApp& app) {
@@ -198,7 +198,7 @@ void summary_page_body(DesktopApp& app) {
   // Copies: the buttons below may replace the summary and its hands while the page is drawn.
   const SessionSummary s = *app.last_summary;
   const std::vector<HandRec> hands = app.session_hands;
-  request_kind_while_missing(app, !app.baseline, api::ApiKind::Baseline, "/api/v1/baseline");
+  request_kind_while_missing(app, !app.baseline, api::ApiKind::Baseline);
   page_scaffold([&] {
     tiles(s);
     if (shows_guest_card(app.config.token)) guest_card(app);

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <functional>
 
-#include "ui/app.hpp"
-#include "ui/table.hpp"
-#include "ui/theme.hpp"
+#include "ui/state/app.hpp"
+#include "ui/pages/table/table.hpp"
+#include "ui/kit/theme.hpp"
 
 namespace quarro::ui {
 

@@ -3,7 +3,7 @@
 // header along the top, the hand log on the right and the felt in what is left.
 #include <cstddef>
 
-#include "ui/table_logic.hpp"
+#include "ui/pages/table/table_logic.hpp"
 
 namespace quarro::ui {
 

@@ -3,8 +3,8 @@
 #include <fmt/format.h>
 
 #include "platform/files.hpp"
-#include "ui/app.hpp"
-#include "ui/theme.hpp"
+#include "ui/state/app.hpp"
+#include "ui/kit/theme.hpp"
 #include "workbench.hpp"
 
 namespace quarro::ui {

@@ -9,7 +9,7 @@
 #include "equity.hpp"
 #include "handhistory/text_scan.hpp"
 #include "ui/pages/workbench/workbench_state.hpp"
-#include "ui/theme.hpp"
+#include "ui/kit/theme.hpp"
 
 namespace quarro::ui {
 

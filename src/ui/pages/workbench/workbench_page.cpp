@@ -12,14 +12,14 @@
 
 #include "game/archive.hpp"
 #include "range.hpp"
-#include "ui/app.hpp"
+#include "ui/state/app.hpp"
 #include "platform/save_dialog.hpp"
 #include "ui/pages/workbench/workbench_export.hpp"
 #include "ui/pages/workbench/workbench_logic.hpp"
 #include "ui/pages/workbench/workbench_scenarios.hpp"
 #include "ui/pages/workbench/workbench_solve.hpp"
-#include "ui/theme.hpp"
-#include "ui/widgets.hpp"
+#include "ui/kit/theme.hpp"
+#include "ui/kit/widgets.hpp"
 
 namespace quarro::ui {
 
@@ -686,7 +686,7 @@ void workbench_page(DesktopApp& app) {
     for (const ScenarioEntry& e : page.scenarios) want_glyphs(e.name);
   }
 
-  if (page_header(9, "解算器工作台", kSubtitle, std::nullopt)) app.dialog = 9;
+  if (page_header(9, "解算器工作台", kSubtitle, std::nullopt)) app.dialog = guide_dialog(Route::Workbench);
 
   ImGui::BeginChild("##workbench-scroll", ImVec2(0, 0), false);
   const WorkbenchColumns cols = workbench_columns(column_layout(available_width()).width);

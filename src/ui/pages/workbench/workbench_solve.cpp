@@ -7,10 +7,10 @@
 #include "equity.hpp"
 #include "api/requests.hpp"
 #include "game/archive.hpp"
-#include "ui/app.hpp"
-#include "ui/request_actions.hpp"
+#include "ui/state/app.hpp"
+#include "ui/flows/request_actions.hpp"
 #include "ui/pages/workbench/workbench_logic.hpp"
-#include "ui/theme.hpp"
+#include "ui/kit/theme.hpp"
 #include "util/thread.hpp"
 
 namespace quarro::ui {
@@ -87,7 +87,7 @@ void sync_workbench_scenarios(DesktopApp& app) {
       upload_user_data(app, RecordKind::scenario, std::move(items));
     }
   }
-  const bool cloud = app.config.token && app.config.token->kind == "supabase" && !app.cloud_sync_unavailable;
+  const bool cloud = api::is_hosted_auth_login(app.config.token) && !app.cloud_sync_unavailable;
   if (auto name = std::exchange(page.pending_delete, std::nullopt)) {
     if (cloud) page.delete_queue.push_back(std::move(*name));
   }

@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "ui/pages/workbench/workbench_state.hpp"
-#include "ui/toasts.hpp"
+#include "ui/kit/toasts.hpp"
 #include "workbench.hpp"
 
 namespace quarro::ui {

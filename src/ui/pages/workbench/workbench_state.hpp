@@ -16,7 +16,7 @@
 #include "range.hpp"
 #include "ui/pages/workbench/workbench_records.hpp"
 #include "util/channel.hpp"
-#include "ui/toasts.hpp"
+#include "ui/kit/toasts.hpp"
 #include "workbench.hpp"
 
 namespace quarro::ui {
