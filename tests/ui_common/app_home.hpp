@@ -6,8 +6,10 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "ui/state/app.hpp"
 
@@ -28,6 +30,7 @@ class AppHome {
   }
   ~AppHome() {
     app_.reset();
+    wait_for_request_threads();
     std::filesystem::remove_all(dir_);
     for (const auto& [name, sub] : kFolders) ::unsetenv(name);
   }
@@ -46,6 +49,24 @@ class AppHome {
   }
 
  private:
+  // Request threads are detached and may still be dialling the dead port when the test ends; the
+  // test process must not exit (or remove the folders) under a thread that is still running.
+  static void wait_for_request_threads() {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    while (std::chrono::steady_clock::now() < deadline) {
+      bool running = false;
+      std::error_code ec;
+      for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", ec)) {
+        std::ifstream comm(task.path() / "comm");
+        std::string name;
+        std::getline(comm, name);
+        running = running || name.rfind("api-", 0) == 0;
+      }
+      if (!running) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
+
   void open(const std::string& tag, ui::NowFn clock) {
     std::string tmpl = "/tmp/quarro-" + tag + "-XXXXXX";
     dir_ = ::mkdtemp(tmpl.data());
