@@ -115,7 +115,7 @@ void add_tool_states(std::vector<GalleryState>& s) {
   }));
   s.push_back(at("workbench-solving", Route::Workbench, [](DesktopApp& app) {
     // A solve that has done 42% of its work and then waits; its thread is left to the process's end.
-    // The slider takes its value from the spec first, as the frame before the click does.
+    // The slider takes its value from the solve settings first, as the frame before the click does.
     app.workbench.iter_exponent = ui::prepared_exponent(app.workbench.iter_exponent, app.workbench.spec.iters);
     ui::start_solve(app.workbench, app.now(), [](const solve::SolveSpec& spec, const solve::SolveProgress& p)
                         -> solve::Result<solve::WorkbenchResult> {
