@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <thread>
 
 #include "xvfb_session.hpp"
@@ -198,11 +199,18 @@ TEST_F(WindowTest, HandResultFitsAtBothWindowSizes) {
             "seats-" + std::to_string(rows) + "rows";
         SCOPED_TRACE(name);
         std::string log = config_dir_ + "/../" + name + ".log";
-        pid_t pid = x_.start({QUARRO_TABLE_GALLERY_EXE, std::to_string(seats), std::to_string(rows),
-                              std::to_string(size.w), std::to_string(size.h)},
-                             env(), log);
-        ASSERT_GT(pid, 0);
-        auto g = x_.wait_for_window("table-gallery", 20);
+        // On a loaded machine a client now and then fails to reach the private X server at its first
+        // try; one more start tells that apart from a window that never comes.
+        pid_t pid = -1;
+        std::optional<std::string> g;
+        for (int attempt = 0; attempt < 2 && !g; ++attempt) {
+          if (pid > 0) wait_exit(pid, 5);
+          pid = x_.start({QUARRO_TABLE_GALLERY_EXE, std::to_string(seats), std::to_string(rows),
+                          std::to_string(size.w), std::to_string(size.h)},
+                         env(), log);
+          ASSERT_GT(pid, 0);
+          g = x_.wait_for_window("table-gallery", 20);
+        }
         ASSERT_TRUE(g.has_value()) << read_file(log);
         Geometry geo = parse_geometry(*g);
         EXPECT_EQ(geo.w, size.w);

@@ -15,6 +15,7 @@
 #include "ui/chrome/compliance.hpp"
 #include "ui/chrome/dialogs.hpp"
 #include "ui/frame/pages.hpp"
+#include "ui/pages/workbench/workbench_export.hpp"
 #include "ui/pages/workbench/workbench_solve.hpp"
 #include "ui/flows/request_actions.hpp"
 #include "ui/flows/game_actions.hpp"
@@ -148,6 +149,8 @@ void DesktopApp::update(Gui& gui) {
   // 6. A finished solve (and a finished equity check) of the workbench.
   if (take_solve_outcome(*this)) gui.request_repaint();
   if (take_equity_outcome(workbench)) gui.request_repaint();
+  // The CSV export's save dialog may be answered while another page is shown.
+  if (poll_export_csv(*this)) gui.request_repaint();
 
   // 7. The workbench's saved scenario goes up to the cloud; a deleted one is deleted there.
   sync_workbench_scenarios(*this);
