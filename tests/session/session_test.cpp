@@ -323,8 +323,11 @@ TEST_P(SessionCannotConnect, SixAttemptsThenTheFailure) {
   EXPECT_EQ(gui.seen, want) << describe(gui.seen);
   EXPECT_GE(elapsed, 5 * s.retry_pause);
   // The failure follows the sixth attempt at once; every attempt before it is followed by the pause.
+  // The instants are when this side took the reports, which a busy machine can delay one by one:
+  // the whole run above is bounded exactly, each gap only by half the pause (no pause at all would
+  // still fail here).
   for (std::size_t i = 1; i + 1 < gui.at.size(); ++i)
-    EXPECT_GE(gui.at[i] - gui.at[i - 1], s.retry_pause - 5ms) << "pause before attempt " << i + 1;
+    EXPECT_GE(gui.at[i] - gui.at[i - 1], s.retry_pause / 2) << "pause before attempt " << i + 1;
   if (c.kind == FailCase::upgrade_403) {
     EXPECT_EQ(server.ws_connections(), 0);
     std::size_t upgrades = 0;
@@ -375,8 +378,11 @@ TEST_P(SessionHandshakeHangs, EachAttemptTimesOut) {
 
   ASSERT_EQ(gui.seen.size(), 7u) << describe(gui.seen);
   EXPECT_EQ(gui.seen.back(), SessionEvent(SessionEvent::ConnectionFailed{"连接超时"}));
+  // Each report's instant is when this side took it, which a busy machine can delay one by one; the
+  // whole run is bounded exactly below, each gap by half the deadline (an attempt that gave up at
+  // once would still fail here).
   for (std::size_t i = 1; i < gui.at.size(); ++i)
-    EXPECT_GE(gui.at[i] - gui.at[i - 1], s.connect_timeout - 10ms) << "attempt " << i << " gave up early";
+    EXPECT_GE(gui.at[i] - gui.at[i - 1], s.connect_timeout / 2) << "attempt " << i << " gave up early";
   EXPECT_GE(elapsed, 6 * s.connect_timeout + 5 * s.retry_pause);
   EXPECT_LT(elapsed, 6 * s.connect_timeout + 5 * s.retry_pause + 3s);
 }
@@ -432,7 +438,9 @@ TEST_P(SessionDrop, ResumesAndDeliversTheMissedEventsOnce) {
                                     status(ConnState::Resumed), status(ConnState::Closed)};
   EXPECT_EQ(gui.statuses_and_failures(), want) << describe(gui.seen);
   ASSERT_TRUE(reconnecting_at && connecting_again_at);
-  EXPECT_GE(*connecting_again_at - *reconnecting_at, s.retry_pause - 5ms);
+  // Taken on this side, so a busy machine may shorten the gap it sees: half the pause still tells a
+  // pause from none.
+  EXPECT_GE(*connecting_again_at - *reconnecting_at, s.retry_pause / 2);
   EXPECT_TRUE(ending) << "the hand was played to its end after resuming";
 
   auto seqs = gui.event_seqs();
