@@ -594,7 +594,13 @@ TEST(SessionFaults, ACutAtEveryFrameOfAGameKeepsThePlan) {
     GameRun run = play_planned_game(cut);
     SCOPED_TRACE("cut after frame " + std::to_string(cut));
     ASSERT_TRUE(run.finished) << run.trace;
-    EXPECT_EQ(run.resumes, 1u) << run.trace;
+    // A cut after the game's last event may meet the session already ending ("end_session" sent,
+    // the close under way): then there is nothing left to resume.
+    if (cut < static_cast<int>(clean.frames_sent) - 2) {
+      EXPECT_EQ(run.resumes, 1u) << run.trace;
+    } else {
+      EXPECT_LE(run.resumes, 1u) << run.trace;
+    }
     EXPECT_EQ(run.hero, clean.hero);
     EXPECT_EQ(run.prompts, 12) << "each decision shown once";
     EXPECT_EQ(run.rejected, 0u) << run.trace;
