@@ -46,11 +46,7 @@ class DrillsWindowTest : public ::testing::Test {
 
   void start_program(const std::string& tag) {
     log_ = (root_ / (tag + ".log")).string();
-    std::map<std::string, std::string> env = {{"QUARRO_CONFIG_DIR", (root_ / "config").string()},
-                                              {"XDG_RUNTIME_DIR", root_.string()},
-                                              {"QUARRO_KEY_DIR", (root_ / "key").string()},
-                                              {"QUARRO_NO_DIALOGS", "1"}};
-    pid_ = x_.start({QUARRO_DESKTOP_EXE}, env, log_);
+    pid_ = x_.start({QUARRO_DESKTOP_EXE}, client_env(root_.string()), log_);
     ASSERT_GT(pid_, 0);
     auto g = x_.wait_for_window("柘岚德扑AI", 20);
     ASSERT_TRUE(g.has_value()) << read_file(log_);

@@ -198,6 +198,13 @@ std::string make_temp_dir(const std::string& tag) {
   return p ? std::string(p) : std::string();
 }
 
+std::map<std::string, std::string> client_env(const std::string& root) {
+  return {{"QUARRO_CONFIG_DIR", root + "/config"},
+          {"XDG_RUNTIME_DIR", root},
+          {"QUARRO_KEY_DIR", root + "/key"},
+          {"QUARRO_NO_DIALOGS", "1"}};
+}
+
 Geometry parse_geometry(const std::string& g) {
   Geometry r;
   int rx = 0, ry = 0;

@@ -41,6 +41,10 @@ class XvfbSession {
   std::string display_;
 };
 
+// The environment of a client program whose configuration, key and lock live under `root` (a
+// scratch folder), with message boxes off.
+std::map<std::string, std::string> client_env(const std::string& root);
+
 // A window's client area on the screen.
 struct Geometry {
   int w = 0, h = 0, x = 0, y = 0;

@@ -3,6 +3,8 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <string>
+#include <utility>
 
 #include "game/session_files.hpp"
 #include "ui/state/app.hpp"
@@ -15,6 +17,23 @@
 namespace quarro::ui {
 
 namespace {
+
+// One labelled bar row: the label, then a dark track of `bar_h` from `label_w` on, leaving
+// `right_w` for the texts after it. Gives the track's top left corner and width.
+std::pair<ImVec2, float> bar_row(const std::string& label, float label_w, float right_w, float bar_h) {
+  float row_x = ImGui::GetCursorPosX();
+  float row_w = available_width();
+  text_at(13.0f, rgb(colour::strong_text), label);
+  ImGui::SameLine(0, 0);
+  ImGui::SetCursorPosX(row_x + label_w);
+  float bar_w = std::max(row_w - label_w - right_w, 20.0f);
+  ImVec2 p = ImGui::GetCursorScreenPos();
+  float line_h = ImGui::GetTextLineHeight();
+  p.y += std::max((line_h - bar_h) * 0.5f, 0.0f);
+  ImGui::Dummy(ImVec2(bar_w, std::max(line_h, bar_h)));
+  ImGui::GetWindowDrawList()->AddRectFilled(p, ImVec2(p.x + bar_w, p.y + bar_h), rgb(colour::dark_button), 4.0f);
+  return {p, bar_w};
+}
 
 void card_title(const char* title, const char* subtitle) {
   text_at(15.0f, rgb(colour::strong_text), title);
@@ -32,18 +51,8 @@ void range_card(const SessionSummary& s) {
     for (const RangeRow& row : s.range) {
       RangeMark mark = range_mark(row);
       RangeBarGeometry g = range_bar_geometry(row);
-      float row_x = ImGui::GetCursorPosX();
-      float row_w = available_width();
-      text_at(13.0f, rgb(colour::strong_text), row.pos);
-      ImGui::SameLine(0, 0);
-      ImGui::SetCursorPosX(row_x + 48.0f);
-      float bar_w = std::max(row_w - 48.0f - 220.0f, 20.0f);
-      ImVec2 p = ImGui::GetCursorScreenPos();
-      float line_h = ImGui::GetTextLineHeight();
-      p.y += std::max((line_h - 14.0f) * 0.5f, 0.0f);
-      ImGui::Dummy(ImVec2(bar_w, std::max(line_h, 14.0f)));
+      auto [p, bar_w] = bar_row(row.pos, 48.0f, 220.0f, 14.0f);
       ImDrawList* dl = ImGui::GetWindowDrawList();
-      dl->AddRectFilled(p, ImVec2(p.x + bar_w, p.y + 14), rgb(colour::dark_button), 4.0f);
       // The reference band: green at 35 % opacity.
       dl->AddRectFilled(ImVec2(p.x + bar_w * g.band_from, p.y), ImVec2(p.x + bar_w * g.band_to, p.y + 14),
                         rgba(colour::green, 89), 4.0f);
@@ -86,18 +95,8 @@ void street_ev_card(const SessionSummary& s) {
     vgap(6);
     for (const StreetEv& e : s.street_ev) {
       std::uint32_t col = street_ev_colour(e.ev);
-      float row_x = ImGui::GetCursorPosX();
-      float row_w = available_width();
-      text_at(13.0f, rgb(colour::strong_text), e.street);
-      ImGui::SameLine(0, 0);
-      ImGui::SetCursorPosX(row_x + 40.0f);
-      float bar_w = std::max(row_w - 40.0f - 120.0f, 20.0f);
-      ImVec2 p = ImGui::GetCursorScreenPos();
-      float line_h = ImGui::GetTextLineHeight();
-      p.y += std::max((line_h - 16.0f) * 0.5f, 0.0f);
-      ImGui::Dummy(ImVec2(bar_w, std::max(line_h, 16.0f)));
+      auto [p, bar_w] = bar_row(e.street, 40.0f, 120.0f, 16.0f);
       ImDrawList* dl = ImGui::GetWindowDrawList();
-      dl->AddRectFilled(p, ImVec2(p.x + bar_w, p.y + 16), rgb(colour::dark_button), 4.0f);
       dl->AddRectFilled(p, ImVec2(p.x + bar_w * street_ev_fraction(e.ev), p.y + 16), rgb(col), 4.0f);
       ImGui::SameLine(0, 10);
       text_at(12.0f, rgb(col), shortest_decimal(e.ev) + "bb");
